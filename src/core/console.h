@@ -1,0 +1,112 @@
+#pragma once
+// The console services: the only way the game reaches the screen, keyboard,
+// clock, speaker, chance and the save file. It owns the grid, the cursor and
+// the current colour and applies every placement rule itself.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/grid.h"
+#include "core/platform.h"
+
+namespace kl {
+
+enum class LineKind { number, text };
+
+struct LineValue {
+  std::string text;  // for LineKind::text
+  float number = 0;  // for LineKind::number
+};
+
+enum class FileMode { output, append, input };
+
+class Console {
+ public:
+  explicit Console(Platform& platform);
+
+  // --- screen output ---
+  void initScreen();
+  void clearScreen();
+  void setCursor(int row, int col);
+  void setColor(int foreground);
+  void setColor(int foreground, int background);
+  // A plain item: moved to the next row first when it is wider than the rest
+  // of the row and the cursor is not in column 1.
+  void printText(std::string_view text, bool endLine = false);
+  // A picture field: written where the cursor is, never moved.
+  void printFieldText(std::string_view text, bool endLine = false);
+  void newLine();
+
+  // --- values and keyboard ---
+  LineValue readLine(std::string_view prompt, bool questionMark, bool stayOnLine, LineKind kind);
+  // The game's usual typed line: "? " after the question, then a new row.
+  std::string readTextLine() { return readLine("", true, false, LineKind::text).text; }
+  float readNumberLine() { return readLine("", true, false, LineKind::number).number; }
+  // Empty when no key waits; a one-character text; or code 0 and the scan code.
+  std::string readKey();
+  // Waits for a key; an extended key gives the character with code 0.
+  std::string waitKey();
+  // Sleeps until a key is waiting, leaving it for readKey: loops that poll
+  // readKey call this rather than spin.
+  void idleUntilKey();
+  std::string clockText();
+  float random();
+  void seedRandom(int seed);
+  void tone(float hertz, float ticks);
+  void pauseLong();
+  void pauseMedium();
+  void pauseShort();
+  void pauseBrief();
+  [[noreturn]] void endProgram(int status = 0);
+
+  // --- the save file ---
+  void openFile(std::string_view name, std::string_view mode);
+  float readFileNumber();
+  void writeFileLine(std::string_view text);
+  void closeFile();
+  // True when the file's first numbers can be read, without changing it.
+  // Damage is reported through the message.
+  bool fileHoldsNumbers(std::string_view name, int count, std::string& problem);
+
+  // A failure message at the start of a new row, as the program ends.
+  void writeFailure(std::string_view message);
+  // Sends the grid to the platform now.
+  void flush();
+
+  // What the screen holds; tests read it, the game never does.
+  const Grid& grid() const { return grid_; }
+  int cursorRow() const { return grid_.cursorRow; }
+  int cursorCol() const { return grid_.cursorCol; }
+
+  // Largest save file read; anything bigger is not a saved game.
+  static constexpr std::size_t kFileLimit = 1 << 20;
+
+ private:
+  Cell blankCell() const;
+  void putChar(std::uint8_t code);
+  void nextRow();
+  void scrollUp();
+  void pause(int steps);
+  void beep();
+  std::optional<Key> takeKey();
+  void checkFileError(FileStatus status);
+
+  Platform& platform_;
+  Grid grid_;
+  int fg_ = 7;  // 0-31, 16 and above blink
+  int bg_ = 0;  // 0-15, 8 and above show as 0-7
+  std::uint32_t randomState_ = 5;
+  int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
+
+  struct OpenFile {
+    std::string name;
+    FileMode mode = FileMode::input;
+    std::string bytes;     // output: what will be written; input: what was read
+    std::size_t read = 0;  // input position
+  };
+  std::optional<OpenFile> file_;
+};
+
+}  // namespace kl

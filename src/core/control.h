@@ -1,0 +1,33 @@
+#pragma once
+// Transfers of control that end or restart a stretch of play. Each is caught by
+// the one loop that owns it, so the stack never grows with months or games.
+#include <string>
+
+namespace kl {
+
+// endProgram: the program ends with this exit status, the screen as it is.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// A failure of the platform or of arithmetic: the message goes on a new row
+// and the program ends.
+struct Failure {
+  std::string message;
+};
+
+// Ctrl+C (the terminal's Break key) or SIGINT.
+struct BreakRequest {};
+
+// The terminal went away (hang-up, EIO): nothing more can be shown.
+struct TerminalGone {};
+
+// The next pass of the turn cycle starts at once.
+struct NextMonth {};
+
+// A finished game restarts start-up with a cleared state.
+struct PlayAgain {};
+
+[[noreturn]] inline void fail(std::string message) { throw Failure{std::move(message)}; }
+
+}  // namespace kl

@@ -1,0 +1,63 @@
+#pragma once
+// The one record of the game.
+#include <array>
+#include <string>
+
+namespace kl {
+
+// The four goods, in this order everywhere.
+enum Goods : int { opium = 0, silk = 1, arms = 2, general = 3 };
+inline constexpr int kGoodsCount = 4;
+inline constexpr std::array<Goods, kGoodsCount> allGoods{opium, silk, arms, general};
+inline constexpr std::array<const char*, kGoodsCount> goodsNames{"OPIUM", "SILK", "ARMS",
+                                                                 "GENERAL"};
+inline constexpr std::array<char, kGoodsCount> goodsKeys{'O', 'S', 'A', 'G'};
+
+// Port indexes 1 to 8.
+namespace port {
+inline constexpr int hongKong = 1;
+inline constexpr int atSea = 8;
+}  // namespace port
+
+inline constexpr int kSaveRecordSize = 20;
+using SaveRecord = std::array<float, kSaveRecordSize>;
+
+struct GameState {
+  float month = 0;
+  float year = 0;
+  float location = 0;
+  float destination = 0;
+  float cash = 0;
+  float bankBalance = 0;
+  float debt = 0;
+  std::array<float, kGoodsCount> price{};
+  std::array<float, kGoodsCount> aboard{};
+  std::array<float, kGoodsCount> warehouse{};
+  float holdCapacity = 0;  // free space left in the hold
+  float shipSize = 0;
+  float guns = 0;
+  float donationPaid = 0;
+  float showInstructions = 0;
+  std::string playerName;
+  // portNames[1] to portNames[8]; [0] is unused.
+  std::array<std::string, 9> portNames;
+
+  // Working fields.
+  std::string newsText;
+  std::string answer;
+};
+
+// The new-game values (every other field is left as it is: 0 or empty at a
+// fresh start).
+void newGameState(GameState& state);
+void setStartPrices(GameState& state);
+void setPortNames(GameState& state);
+
+// The twenty saved numbers in their fixed order, and back.
+SaveRecord saveRecord(const GameState& state);
+void loadSaveRecord(GameState& state, const SaveRecord& record);
+
+// The name of the port at `location` (or any index 1 to 8).
+const std::string& portName(const GameState& state, float index);
+
+}  // namespace kl

@@ -1,0 +1,62 @@
+#pragma once
+// The one seam between the game and the machine it runs on. The console is the
+// only caller; game logic never sees which backend stands behind it.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/grid.h"
+
+namespace kl {
+
+// A key as the PC keyboard reports it: a character code, or code 0 and the scan
+// code for a key that has no character (arrows, function keys).
+struct Key {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Scan codes of the extended keys.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
+                              kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82,
+                              kDelete = 83, kCtrlEnd = 117;
+}
+
+enum class FileStatus { ok, notFound, tooLarge, diskFull, ioError };
+
+struct FileRead {
+  FileStatus status = FileStatus::ok;
+  std::string bytes;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Makes the terminal show the grid and its cursor.
+  virtual void show(const Grid& grid) = 0;
+  // A key if one is waiting, without waiting.
+  virtual std::optional<Key> pollKey() = 0;
+  // Sleeps until a key is waiting and takes it.
+  virtual Key waitKey() = 0;
+  // Sleeps until a key is waiting, leaving it queued.
+  virtual void waitForKey() = 0;
+  // Local time of day in milliseconds since midnight.
+  virtual std::int64_t wallClockMillis() = 0;
+  // Sleeps; keys typed meanwhile stay queued.
+  virtual void sleep(std::chrono::microseconds duration) = 0;
+  // Starts a tone and returns; first waits for the one still sounding.
+  virtual void tone(float hertz, std::chrono::microseconds duration) = 0;
+  // The whole file, found whatever the case of its name; tooLarge (nothing read)
+  // when it holds more than limit bytes.
+  virtual FileRead readFile(std::string_view name, std::size_t limit) = 0;
+  // Replaces the file's whole content; the old content stays until the new one
+  // is complete on disk.
+  virtual FileStatus replaceFile(std::string_view name, std::string_view bytes) = 0;
+};
+
+}  // namespace kl

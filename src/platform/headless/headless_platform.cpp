@@ -1,0 +1,89 @@
+#include "platform/headless/headless_platform.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace kl {
+namespace {
+
+std::string makeTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kl-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  return pattern;
+}
+
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform() : files_(makeTempFolder()) {}
+
+HeadlessPlatform::~HeadlessPlatform() {
+  std::error_code ignored;
+  std::filesystem::remove_all(files_.directory(), ignored);
+}
+
+std::string HeadlessPlatform::filePath(std::string_view name) const {
+  return files_.directory() + "/" + std::string(name);
+}
+
+void HeadlessPlatform::type(std::string_view keys) {
+  for (char c : keys) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+}
+
+void HeadlessPlatform::setClock(int hour, int minute, int second, int millis) {
+  clock_ = ((hour * 60LL + minute) * 60 + second) * 1000 + millis;
+}
+
+void HeadlessPlatform::queueClockSeconds(std::initializer_list<int> seconds) {
+  std::int64_t minuteStart = clock_ / 60000 * 60000;
+  for (int s : seconds) clockQueue_.push_back(minuteStart + s * 1000);
+}
+
+void HeadlessPlatform::show(const Grid& grid) {
+  ++shows_;
+  if (onShow) onShow(grid);
+}
+
+std::optional<Key> HeadlessPlatform::pollKey() {
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+Key HeadlessPlatform::waitKey() {
+  waitForKey();
+  return *pollKey();
+}
+
+void HeadlessPlatform::waitForKey() {
+  if (keys_.empty()) throw ScriptExhausted{};
+}
+
+std::int64_t HeadlessPlatform::wallClockMillis() {
+  if (clockQueue_.empty()) return clock_;
+  clock_ = clockQueue_.front();
+  clockQueue_.pop_front();
+  return clock_;
+}
+
+void HeadlessPlatform::sleep(std::chrono::microseconds duration) {
+  sleeps_.push_back(duration);
+  now_ += duration;
+}
+
+void HeadlessPlatform::tone(float hertz, std::chrono::microseconds duration) {
+  // A tone waits for the one still sounding, then starts and returns.
+  if (toneEnd_ > now_) now_ = toneEnd_;
+  tones_.push_back(ToneRecord{hertz, now_, duration});
+  toneEnd_ = now_ + duration;
+}
+
+FileRead HeadlessPlatform::readFile(std::string_view name, std::size_t limit) {
+  return files_.read(name, limit);
+}
+
+FileStatus HeadlessPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+  return files_.replace(name, bytes);
+}
+
+}  // namespace kl

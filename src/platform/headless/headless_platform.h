@@ -1,0 +1,77 @@
+#pragma once
+// A platform for tests: scripted keys, a settable wall clock, virtual time, and
+// a save folder of its own. Pauses and tones advance virtual time at once and
+// are recorded.
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "platform/file_store.h"
+
+namespace kl {
+
+// The game asked for a key when the script had none left.
+struct ScriptExhausted {};
+
+class HeadlessPlatform : public Platform {
+ public:
+  struct ToneRecord {
+    float hertz;
+    std::chrono::microseconds start;
+    std::chrono::microseconds duration;
+  };
+
+  // Saves go to a new temporary folder, removed again with the platform.
+  HeadlessPlatform();
+  ~HeadlessPlatform() override;
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+  // Queues keys: each byte is a key; "\x00H" style pairs are not needed,
+  // use pushExtended for keys without a character.
+  void type(std::string_view keys);
+  void pushKey(Key key) { keys_.push_back(key); }
+  void pushExtended(std::uint8_t scanCode) { keys_.push_back(Key{0, scanCode}); }
+  std::size_t keysLeft() const { return keys_.size(); }
+
+  // The wall clock: a fixed time of day; queued times are taken one per read
+  // before falling back to the fixed one.
+  void setClock(int hour, int minute, int second, int millis = 0);
+  void queueClockSeconds(std::initializer_list<int> seconds);
+
+  std::chrono::microseconds now() const { return now_; }
+  const std::vector<ToneRecord>& tones() const { return tones_; }
+  const std::vector<std::chrono::microseconds>& sleeps() const { return sleeps_; }
+  int shows() const { return shows_; }
+  // Called at every show with the grid; a test may watch the screen change.
+  std::function<void(const Grid&)> onShow;
+
+  const std::string& folder() const { return files_.directory(); }
+  std::string filePath(std::string_view name) const;
+
+  void show(const Grid& grid) override;
+  std::optional<Key> pollKey() override;
+  Key waitKey() override;
+  void waitForKey() override;
+  std::int64_t wallClockMillis() override;
+  void sleep(std::chrono::microseconds duration) override;
+  void tone(float hertz, std::chrono::microseconds duration) override;
+  FileRead readFile(std::string_view name, std::size_t limit) override;
+  FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+
+ private:
+  std::deque<Key> keys_;
+  std::deque<std::int64_t> clockQueue_;
+  std::int64_t clock_ = 12 * 3600 * 1000;
+  std::chrono::microseconds now_{0};
+  std::chrono::microseconds toneEnd_{0};
+  std::vector<ToneRecord> tones_;
+  std::vector<std::chrono::microseconds> sleeps_;
+  int shows_ = 0;
+  FileStore files_;
+};
+
+}  // namespace kl
