@@ -369,7 +369,8 @@ void Console::checkFileError(FileStatus status) {
 
 void Console::openFile(std::string_view name, std::string_view mode) {
   if (file_ || mode.empty()) illegalFunctionCall();
-  OpenFile open{std::string(name)};
+  OpenFile open;
+  open.name = std::string(name);
   switch (mode.front()) {
     case 'O':
     case 'o':
