@@ -1,0 +1,237 @@
+#include "screen/main_screen.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "core/cp437.h"
+#include "screen/status_panel.h"
+
+namespace kl {
+namespace {
+
+// The caption arrow, code 24 of code page 437.
+const std::string kArrow(1, '\x18');
+constexpr int kArrowColor = 23;    // blinking white
+constexpr int kCaptionColor = 15;  // bright white
+constexpr int kHidden = 16;        // blinking black: invisible on black
+
+// One box: each line printed from the box's left column, ending the line.
+void drawBox(Console& con, int top, int left, std::initializer_list<const char*> lines) {
+  int row = top;
+  for (const char* line : lines) {
+    con.setCursor(row++, left);
+    con.printText(cp437(line), true);
+  }
+}
+
+void drawTitleBar(Console& con) {
+  con.setCursor(1, 1);
+  for (const char* line :
+       {"╔═════════════════════════════════════════════════════════════════════════════╗",
+        "║ Date                         KESTRALOMBARDINE          Location:            ║",
+        "╚═════════════════════════════════════════════════════════════════════════════╝"})
+    con.printText(cp437(line), true);
+}
+
+void drawWarehouseBox(Console& con) {
+  drawBox(
+      con, 4, 1,
+      {"╔════════════════════════╗", "║   HongKong Warehouse   ║", "╟────────────────────────╢",
+       "║                        ║", "║                        ║", "║                        ║",
+       "║                        ║", "║                        ║", "╚════════════════════════╝"});
+}
+
+void drawManifestBox(Console& con) {
+  drawBox(
+      con, 4, 27,
+      {"╔═════════════════════════╗", "║     Ship's Manifest     ║", "╟─────────────────────────╢",
+       "║                         ║", "║                         ║", "║                         ║",
+       "║                         ║", "║                         ║",
+       "╚═════════════════════════╝"});
+}
+
+void drawPricesBox(Console& con) {
+  drawBox(
+      con, 4, 54,
+      {"╔════════════════════════╗", "║    Current  Prices     ║", "╟────────────────────────╢",
+       "║                        ║", "║                        ║", "║                        ║",
+       "║                        ║", "║                        ║", "╚════════════════════════╝"});
+}
+
+void drawFinancialBox(Console& con) {
+  drawBox(con, 13, 1,
+          {"╔═══════════════════════════════════╗", "║      Financial Statement:         ║",
+           "╟───────────────────────────────────╢", "║                                   ║",
+           "║                                   ║", "╚═══════════════════════════════════╝"});
+}
+
+void drawMemoBox(Console& con) {
+  drawBox(
+      con, 13, 38,
+      {"╔════════════════════════════════════════╗", "║ Memo:                                  ║",
+       "║                                        ║", "║                                        ║",
+       "║                                        ║", "╚════════════════════════════════════════╝"});
+}
+
+void drawPortsBox(Console& con) {
+  drawBox(con, 19, 1,
+          {"╔═══╤══════════════╦═══╤═══════════════╦═══╤═══════════════╦═══╤══════════════╗",
+           "║   │              ║   │               ║   │               ║   │              ║",
+           "╟───┼──────────────╫───┼───────────────╫───┼───────────────╫───┼──────────────╢",
+           "║   │              ║   │               ║   │               ║   │              ║",
+           "╚═══╧══════════════╩═══╧═══════════════╩═══╧═══════════════╩═══╧══════════════╝"});
+}
+
+void printAt(Console& con, int row, int col, std::string_view text) {
+  con.setCursor(row, col);
+  con.printText(text, true);
+}
+
+void blanksAt(Console& con, int row, int col, int count) {
+  printAt(con, row, col, std::string(static_cast<std::size_t>(count), ' '));
+}
+
+// A blinking arrow and, below it, caption lines from one column.
+void showCaption(Console& con, int arrowRow, int arrowCol, int firstRow, int col,
+                 std::initializer_list<const char*> lines) {
+  con.setColor(kArrowColor);
+  printAt(con, arrowRow, arrowCol, kArrow);
+  con.setColor(kCaptionColor);
+  int row = firstRow;
+  for (const char* line : lines) printAt(con, row++, col, line);
+}
+
+// The top two captions vanish by being written again in blinking black.
+void hideTopCaption(Console& con, int arrowCol, int col, int width) {
+  con.setColor(kHidden);
+  printAt(con, 4, arrowCol, kArrow);
+  blanksAt(con, 5, col, width);
+}
+
+void removeArrow(Console& con, int row, int col) {
+  con.setColor(kArrowColor);
+  blanksAt(con, row, col, 1);
+}
+
+void drawLabels(Console& con) {
+  con.setColor(2, 0);
+  for (int i = 0; i < kGoodsCount; ++i)
+    for (int col : {3, 29, 56}) printAt(con, 8 + i, col, goodsNames[static_cast<std::size_t>(i)]);
+  printAt(con, 16, 3, "BANK             DEBT");
+  printAt(con, 17, 3, "CASH");
+}
+
+void drawPortList(Console& con) {
+  con.setColor(7);
+  constexpr int columns[] = {3, 8, 22, 27, 42, 47, 62, 67};
+  const char* rows[2][8] = {
+      {"1", "HONGKONG", "2", "SHANGHAI", "3", "KOWLOON", "4", "SAIGON"},
+      {"5", "MANILA", "6", "SINGAPORE", "7", "DJAKARTA", "8", "EXIT"},
+  };
+  for (int r = 0; r < 2; ++r)
+    for (int i = 0; i < 8; ++i) printAt(con, 20 + 2 * r, columns[i], rows[r][i]);
+}
+
+}  // namespace
+
+void eraseCaptions(Game& g) {
+  for (int row : {13, 15, 16, 17, 18}) {
+    g.con.setCursor(row, 1);
+    // 80 blanks fill the row; the cursor wraps to the next one by itself.
+    g.con.printText(std::string(80, ' '));
+  }
+}
+
+void drawMainScreen(Game& g) {
+  Console& con = g.con;
+  const bool instructions = g.state.showInstructions == 1;
+
+  con.clearScreen();
+  con.setColor(14, 4);
+  drawTitleBar(con);
+  con.setColor(15, 0);
+
+  if (instructions) {
+    showCaption(con, 4, 9, 5, 1, {"Ship's Calendar"});
+    con.pauseMedium();
+    hideTopCaption(con, 9, 1, 15);
+
+    showCaption(con, 4, 72, 5, 58, {"Your present location"});
+    con.pauseMedium();
+    hideTopCaption(con, 72, 58, 21);
+  }
+
+  con.setColor(14);
+  drawWarehouseBox(con);
+  if (instructions) {
+    showCaption(con, 13, 13, 15, 1,
+                {"Total inventory of your warehouse.", "You can only transfer cargo",
+                 "when you are in HongKong."});
+    con.pauseLong();
+    eraseCaptions(g);
+  }
+
+  con.setColor(9);
+  drawManifestBox(con);
+  if (instructions) {
+    showCaption(con, 13, 40, 15, 25,
+                {"List of items aboard ship. Includes", "ship's hold, which starts at 50,",
+                 "and ship's guns. Both may be", "increased as you wheel and deal."});
+    con.pauseLong();
+    eraseCaptions(g);
+  }
+
+  con.setColor(5);
+  drawPricesBox(con);
+  if (instructions) {
+    showCaption(con, 13, 66, 15, 47,
+                {"These are the commodity prices", "at this location. They fluctuate",
+                 "from place to place so check", "closely before buying or selling."});
+    con.pauseLong();
+    eraseCaptions(g);
+  }
+
+  con.setColor(11);
+  drawFinancialBox(con);
+  if (instructions) {
+    showCaption(con, 19, 18, 20, 1,
+                {"At left is your bank balance and cash", "on hand. You need cash to buy. At right",
+                 "is your debt to the moneylender. Bank", "and moneylender located in HongKong."});
+    con.pauseLong();
+    removeArrow(con, 19, 18);
+    con.setColor(kCaptionColor);
+    blanksAt(con, 20, 1, 37);
+    blanksAt(con, 21, 1, 39);
+    blanksAt(con, 22, 1, 37);
+    blanksAt(con, 23, 1, 42);
+  }
+
+  con.setColor(10);
+  drawMemoBox(con);
+  if (instructions) {
+    con.setColor(kArrowColor);
+    printAt(con, 19, 56, kArrow);
+    con.setColor(kCaptionColor);
+    printAt(con, 20, 35, "Questions and statements will appear here.");
+    printAt(con, 21, 30, "C/R only if entering a number or letter 'A' for all");
+    con.pauseLong();
+    removeArrow(con, 19, 56);
+    con.setColor(kCaptionColor);
+    blanksAt(con, 20, 35, 42);
+    blanksAt(con, 21, 30, 51);
+    // The ports box drawn next covers these two.
+    printAt(con, 20, 15, "And finally, in this area are listed your ports of call.");
+    printAt(con, 21, 15, "Make your choice, press the number and away you go...");
+    con.pauseLong();
+  }
+
+  con.setColor(8);
+  drawPortsBox(con);
+  drawLabels(con);
+  drawPortList(con);
+  refreshStatus(g);
+  g.state.showInstructions = 0;
+}
+
+}  // namespace kl

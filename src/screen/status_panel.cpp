@@ -1,0 +1,71 @@
+#include "screen/status_panel.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/number_output.h"
+#include "flow/save_resume.h"
+
+namespace kl {
+
+void refreshStatus(Game& g) {
+  Console& con = g.con;
+  const GameState& s = g.state;
+
+  con.setColor(15, 4);
+  con.setCursor(2, 7);
+  printNumber(con, s.month);
+  con.printText("-");
+  printNumber(con, s.year, true);
+  con.setCursor(2, 68);
+  printField(con, "\\       \\", portName(s, s.location));
+
+  con.setColor(15, 0);
+  for (Goods good : allGoods) {
+    const int row = 8 + good;
+    con.setCursor(row, 19);
+    printField(con, "######", s.warehouse[good]);
+    con.setCursor(row, 47);
+    printField(con, "#####", s.aboard[good]);
+    con.setCursor(row, 68);
+    printField(con, "$######.##", s.price[good]);
+  }
+
+  con.setCursor(16, 8);
+  printField(con, "$##########", s.bankBalance);
+  con.setCursor(16, 25);
+  con.setColor(4);
+  printField(con, "$##########", s.debt);
+  con.setCursor(17, 8);
+  con.setColor(15);
+  printField(con, "$##########", std::floor(s.cash));
+
+  con.setColor(15, 0);
+  con.setColor(3);
+  con.setCursor(7, 30);
+  printField(con, "HOLD:#####", s.holdCapacity);
+  con.setCursor(7, 42);
+  con.printText("GUNS: ");
+  printNumber(con, s.guns, true);
+}
+
+void clearMemo(Game& g) {
+  for (int row : {15, 16, 17}) {
+    g.con.setCursor(row, 40);
+    g.con.printText(std::string(39, ' '), true);
+  }
+}
+
+void readAnswer(Game& g) {
+  std::string key = g.con.waitKey();
+  // Everything above 'Z' moves down by 32: lower case becomes upper case,
+  // and the few other codes up there move along with it.
+  auto code = static_cast<unsigned char>(key.front());
+  if (code > 90) key = std::string(1, static_cast<char>(code - 32));
+  g.state.answer = key;
+  g.con.tone(1000, 0.1f);
+  clearMemo(g);
+  if (g.state.answer == "8") saveQuestion(g);
+}
+
+}  // namespace kl
