@@ -42,8 +42,8 @@ class KeyDecoder {
   void flushPending(std::vector<Key>& out);
   void clearPending();
 
-  std::string pending_;  // an escape sequence or UTF-8 character under way
-  bool overflow_ = false;  // the sequence outgrew kMaxPending; swallow to its end
+  std::string pending_;               // an escape sequence or UTF-8 character under way
+  bool overflow_ = false;             // the sequence outgrew kMaxPending; swallow to its end
   Clock::time_point pendingSince_{};  // when its latest byte arrived
 };
 
