@@ -14,7 +14,9 @@ constexpr std::size_t kLineLimit = 255;
 constexpr std::chrono::nanoseconds kPauseStep{211'208};
 constexpr double kTicksPerSecond = 18.2;
 
-[[noreturn]] void illegalFunctionCall() { fail("Illegal function call"); }
+[[noreturn]] void illegalFunctionCall() {
+  fail("Illegal function call");
+}
 
 bool isBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -65,7 +67,9 @@ std::optional<std::string_view> nextFileItem(std::string_view bytes, std::size_t
   return item;
 }
 
-std::string_view beforeEndOfFile(std::string_view bytes) { return bytes.substr(0, bytes.find('\x1a')); }
+std::string_view beforeEndOfFile(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\x1a'));
+}
 
 }  // namespace
 
@@ -111,8 +115,7 @@ void Console::scrollUp() {
   // Rows 1 to 24 scroll; row 25 stays.
   auto& cells = grid_.cells;
   std::copy(cells.begin() + kCols, cells.begin() + (kRows - 1) * kCols, cells.begin());
-  std::fill(cells.begin() + (kRows - 2) * kCols, cells.begin() + (kRows - 1) * kCols,
-            blankCell());
+  std::fill(cells.begin() + (kRows - 2) * kCols, cells.begin() + (kRows - 1) * kCols, blankCell());
   ++scrolls_;
 }
 
@@ -148,9 +151,13 @@ void Console::printFieldText(std::string_view text, bool endLine) {
   if (endLine) nextRow();
 }
 
-void Console::newLine() { nextRow(); }
+void Console::newLine() {
+  nextRow();
+}
 
-void Console::flush() { platform_.show(grid_); }
+void Console::flush() {
+  platform_.show(grid_);
+}
 
 // ---------------------------------------------------------------- keyboard
 
@@ -330,10 +337,18 @@ void Console::pause(int steps) {
   platform_.sleep(std::chrono::duration_cast<std::chrono::microseconds>(kPauseStep * steps));
 }
 
-void Console::pauseLong() { pause(8001 + 4001 + 2001 + 201); }
-void Console::pauseMedium() { pause(4001 + 2001 + 201); }
-void Console::pauseShort() { pause(2001 + 201); }
-void Console::pauseBrief() { pause(201); }
+void Console::pauseLong() {
+  pause(8001 + 4001 + 2001 + 201);
+}
+void Console::pauseMedium() {
+  pause(4001 + 2001 + 201);
+}
+void Console::pauseShort() {
+  pause(2001 + 201);
+}
+void Console::pauseBrief() {
+  pause(201);
+}
 
 void Console::endProgram(int status) {
   if (file_) closeFile();
@@ -434,8 +449,8 @@ bool Console::fileHoldsNumbers(std::string_view name, int count, std::string& pr
   for (int i = 1; i <= count; ++i) {
     std::optional<std::string_view> item = nextFileItem(bytes, at);
     if (!item) {
-      problem = shownName + " is damaged: it holds fewer than " + std::to_string(count) +
-                " numbers";
+      problem =
+          shownName + " is damaged: it holds fewer than " + std::to_string(count) + " numbers";
       return false;
     }
     ScanResult scanned = scanNumber(*item);

@@ -5,10 +5,12 @@
 
 namespace kl {
 
-void setStartPrices(GameState& s) { s.price = {15000, 1300, 150, 10}; }
+void setStartPrices(GameState& s) {
+  s.price = {15000, 1300, 150, 10};
+}
 
 void setPortNames(GameState& s) {
-  s.portNames = {"",       "HONGKONG", "SHANGHAI",  "KOWLOON", "SAIGON",
+  s.portNames = {"",       "HONGKONG",  "SHANGHAI", "KOWLOON", "SAIGON",
                  "MANILA", "SINGAPORE", "DJAKARTA", "AT SEA"};
 }
 

@@ -57,20 +57,34 @@ using Letter = std::array<const char*, 4>;
 
 Letter letterShape(char c) {
   switch (c) {
-    case 'A': return {"█▀█", "█▀█", "█ █", "▀ ▀"};
-    case 'B': return {"██▀", "█▀█", "█ █", "▀▀▀"};
-    case 'D': return {"██▀", "█ █", "█ █", "▀▀▀"};
-    case 'E': return {"█▀▀", "█▀▀", "█  ", "▀▀▀"};
-    case 'I': return {"█", "█", "█", "▀"};
-    case 'K': return {"█ █", "██▀", "█ █", "▀ ▀"};
-    case 'L': return {"█  ", "█  ", "█  ", "▀▀▀"};
-    case 'M': return {"█▀█▀█", "█ ▀ █", "█   █", "▀   ▀"};
-    case 'N': return {"██ █", "█ ██", "█  █", "▀  ▀"};
-    case 'O': return {"█▀█", "█ █", "█ █", "▀▀▀"};
-    case 'R': return {"█▀█", "██▀", "█ █", "▀ ▀"};
-    case 'S': return {"█▀▀", "▀▀█", "  █", "▀▀▀"};
-    case 'T': return {"▀█▀", " █ ", " █ ", " ▀ "};
-    default: return {" ", " ", " ", " "};
+    case 'A':
+      return {"█▀█", "█▀█", "█ █", "▀ ▀"};
+    case 'B':
+      return {"██▀", "█▀█", "█ █", "▀▀▀"};
+    case 'D':
+      return {"██▀", "█ █", "█ █", "▀▀▀"};
+    case 'E':
+      return {"█▀▀", "█▀▀", "█  ", "▀▀▀"};
+    case 'I':
+      return {"█", "█", "█", "▀"};
+    case 'K':
+      return {"█ █", "██▀", "█ █", "▀ ▀"};
+    case 'L':
+      return {"█  ", "█  ", "█  ", "▀▀▀"};
+    case 'M':
+      return {"█▀█▀█", "█ ▀ █", "█   █", "▀   ▀"};
+    case 'N':
+      return {"██ █", "█ ██", "█  █", "▀  ▀"};
+    case 'O':
+      return {"█▀█", "█ █", "█ █", "▀▀▀"};
+    case 'R':
+      return {"█▀█", "██▀", "█ █", "▀ ▀"};
+    case 'S':
+      return {"█▀▀", "▀▀█", "  █", "▀▀▀"};
+    case 'T':
+      return {"▀█▀", " █ ", " █ ", " ▀ "};
+    default:
+      return {" ", " ", " ", " "};
   }
 }
 
@@ -92,8 +106,8 @@ std::array<std::string, 15> bannerRows() {
   rows[2] = padded(std::string(12, ' ') + "Romance, adventure and dirty dealing in", kWidth);
   rows[3] = std::string(kWidth, ' ');
   for (int r = 0; r < 4; ++r) {
-    std::string first = r == 0 ? std::string(9, ' ') + "THE" + std::string(4, ' ')
-                               : std::string(16, ' ');
+    std::string first =
+        r == 0 ? std::string(9, ' ') + "THE" + std::string(4, ' ') : std::string(16, ' ');
     rows[static_cast<std::size_t>(4 + r)] = first + lettering("KESTRA", r);
     std::string second = std::string(8, ' ') + lettering("LOMBARDINE", r);
     if (r == 0) second += "   by the crew";
@@ -141,8 +155,8 @@ void showTitle(Console& con) {
   constexpr std::size_t kWidth = 68;
   for (std::size_t i = 0; i < kStory.size(); ++i) {
     std::string_view text = kStory[i];
-    std::string row = text == "#" ? std::string(kWidth, '#') : padded(
-                                                                   text.empty() ? "" : "     " + std::string(text), kWidth);
+    std::string row = text == "#" ? std::string(kWidth, '#')
+                                  : padded(text.empty() ? "" : "     " + std::string(text), kWidth);
     con.setCursor(2 + static_cast<int>(i), 6);
     con.printText(row, true);
   }

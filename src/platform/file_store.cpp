@@ -2,12 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <strings.h>
 
 namespace kl {
 namespace {
@@ -119,7 +119,8 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
     // Keep the permissions an existing save had, else the usual ones.
     struct stat info {};
     mode_t mode = 0666;
-    if (::stat(target.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    if (::stat(target.c_str(), &info) == 0)
+      mode = info.st_mode & 07777;
     else {
       mode_t mask = ::umask(0);
       ::umask(mask);
