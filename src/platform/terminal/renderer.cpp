@@ -1,0 +1,187 @@
+#include "platform/terminal/renderer.h"
+
+#include "core/cp437.h"
+#include "platform/terminal/escapes.h"
+
+namespace kl {
+
+namespace {
+
+// Code page 437 colour order (black, blue, green, cyan, red, magenta, brown,
+// white) to ANSI order (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr std::array<int, 8> kCgaToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+
+// A glyph must never reach the terminal as a control character; one that
+// would is drawn as a blank.
+std::string utf8Glyph(std::uint8_t code) {
+  const char32_t point = cp437ToUnicode(code);
+  if (point < 0x20 || (point >= 0x7f && point < 0xa0)) return " ";
+  return utf8Encode(point);
+}
+
+std::string asciiGlyph(std::uint8_t code) {
+  const char c = asciiLookAlike(code);
+  if (c < 0x20 || c > 0x7e) return "?";
+  return std::string(1, c);
+}
+
+void appendParam(std::string& out, bool& first, int value) {
+  out += first ? esc::kCsi : std::string_view(";");
+  first = false;
+  out += std::to_string(value);
+}
+
+}  // namespace
+
+Renderer::Renderer(GlyphMode mode) {
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    glyphs_[c] = mode == GlyphMode::utf8 ? utf8Glyph(c) : asciiGlyph(c);
+    blankGlyph_[c] = glyphs_[c] == " ";
+  }
+}
+
+int Renderer::ansiColor(int cga) {
+  return kCgaToAnsi[static_cast<std::size_t>(cga & 7)];
+}
+
+void Renderer::invalidate() {
+  shownKnown_ = false;
+  pen_.reset();
+  cursorKnown_ = false;
+  cursorVisible_.reset();
+}
+
+bool Renderer::looksSame(const Cell& a, const Cell& b) const {
+  if (glyphs_[a.code] != glyphs_[b.code] || a.bg != b.bg) return false;
+  return isBlank(a) || (a.fg == b.fg && a.blink == b.blink);
+}
+
+bool Renderer::penFits(const Cell& cell) const {
+  if (!pen_ || pen_->bg != cell.bg) return false;
+  return isBlank(cell) || (pen_->fg == cell.fg && pen_->blink == cell.blink);
+}
+
+void Renderer::setPen(const Cell& cell, std::string& out) {
+  if (penFits(cell)) return;
+  // A blank shows only its background, so it keeps whatever foreground and
+  // blink the pen has.
+  const bool blank = isBlank(cell);
+  bool first = true;
+  if (!pen_ || (pen_->blink && !cell.blink && !blank)) {
+    // Blink can only be cleared by a reset, which clears the colours too.
+    appendParam(out, first, esc::kSgrReset);
+    pen_ = Pen{};
+  }
+  if (!blank && pen_->fg != cell.fg) {
+    const int ansi = ansiColor(cell.fg);
+    appendParam(out, first,
+                cell.fg < 8 ? esc::kSgrForeground + ansi : esc::kSgrBrightForeground + ansi);
+    pen_->fg = cell.fg;
+  }
+  if (pen_->bg != cell.bg) {
+    appendParam(out, first, esc::kSgrBackground + ansiColor(cell.bg));
+    pen_->bg = cell.bg;
+  }
+  if (!blank && cell.blink && !pen_->blink) {
+    appendParam(out, first, esc::kSgrBlink);
+    pen_->blink = true;
+  }
+  if (!first) out += esc::kSgrFinal;
+}
+
+std::string Renderer::cheapestMove(int row, int col) const {
+  std::string best;
+  if (cursorKnown_ && row_ == row && col_ == col) return best;
+  esc::appendPosition(best, row, col);
+  if (!cursorKnown_) return best;
+
+  std::string vertical;
+  if (row > row_) esc::appendMove(vertical, row - row_, esc::kCursorDown);
+  if (row < row_) esc::appendMove(vertical, row_ - row, esc::kCursorUp);
+  std::string fromLeft;  // the rest of the move once in column 1
+  if (col > 1) esc::appendMove(fromLeft, col - 1, esc::kCursorForward);
+
+  std::string candidate = vertical;
+  if (col > col_) esc::appendMove(candidate, col - col_, esc::kCursorForward);
+  if (col < col_) esc::appendMove(candidate, col_ - col, esc::kCursorBackward);
+  if (candidate.size() < best.size()) best = candidate;
+
+  candidate = vertical;
+  candidate += esc::kCarriageReturn;
+  candidate += fromLeft;
+  if (candidate.size() < best.size()) best = candidate;
+
+  if (row == row_ + 1) {
+    // Never from the bottom row, so the line feed cannot scroll.
+    candidate = esc::kNewLine;
+    candidate += fromLeft;
+    if (candidate.size() < best.size()) best = candidate;
+  }
+  return best;
+}
+
+void Renderer::moveTo(const Grid& grid, int row, int col, std::string& out) {
+  const std::string move = cheapestMove(row, col);
+  if (cursorKnown_ && row_ == row && col_ < col) {
+    // Redrawing a short run of unchanged cells can be cheaper than moving over it.
+    std::size_t bytes = 0;
+    bool fits = true;
+    for (int c = col_; c < col && fits; ++c) {
+      fits = penFits(grid.at(row, c));
+      bytes += glyphs_[grid.at(row, c).code].size();
+    }
+    if (fits && bytes <= move.size()) {
+      for (int c = col_; c < col; ++c) drawCell(grid, row, c, out);
+      return;
+    }
+  }
+  out += move;
+  row_ = row;
+  col_ = col;
+  cursorKnown_ = true;
+}
+
+void Renderer::drawCell(const Grid& grid, int row, int col, std::string& out) {
+  const Cell& cell = grid.at(row, col);
+  setPen(cell, out);
+  out += glyphs_[cell.code];
+  shown_.at(row, col) = cell;
+  if (col == kCols) {
+    // The terminal may now be waiting to wrap, or past column 80 on a wider
+    // screen: its cursor column is no longer known.
+    cursorKnown_ = false;
+  } else {
+    col_ = col + 1;
+  }
+}
+
+void Renderer::render(const Grid& grid, std::string& out) {
+  if (!shownKnown_) {
+    // Reset first so the erase leaves the default background, also outside the 80x25 area.
+    out += esc::kResetAttributes;
+    out += esc::kEraseDisplay;
+    pen_ = Pen{};
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      if (shownKnown_ && looksSame(shown_.at(row, col), grid.at(row, col))) continue;
+      moveTo(grid, row, col, out);
+      drawCell(grid, row, col, out);
+    }
+  }
+  shownKnown_ = true;
+
+  if (grid.cursorVisible) {
+    out += cheapestMove(grid.cursorRow, grid.cursorCol);
+    row_ = grid.cursorRow;
+    col_ = grid.cursorCol;
+    cursorKnown_ = true;
+  }
+  if (cursorVisible_ != grid.cursorVisible) {
+    out += grid.cursorVisible ? esc::kShowCursor : esc::kHideCursor;
+    cursorVisible_ = grid.cursorVisible;
+  }
+}
+
+}  // namespace kl

@@ -1,0 +1,72 @@
+#pragma once
+// Turns grids into terminal output. It keeps a copy of what the terminal
+// shows and sends only what changed: the cells that differ, one SGR per change
+// of attributes with only the fields that changed, and the cheapest cursor
+// move between them.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/grid.h"
+
+namespace kl {
+
+enum class GlyphMode {
+  utf8,   // each code drawn as its Unicode glyph
+  ascii,  // each code drawn as an ASCII look-alike
+};
+
+class Renderer {
+ public:
+  explicit Renderer(GlyphMode mode);
+
+  // Appends to out the bytes that bring the terminal from what it shows to
+  // grid, cursor and its visibility included.
+  void render(const Grid& grid, std::string& out);
+
+  // Forgets what the terminal shows: the next render erases the display and
+  // draws every cell.
+  void invalidate();
+
+  // The bytes drawn for a code.
+  const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
+
+  // The ANSI colour number (0-7) of a CGA colour (0-7).
+  static int ansiColor(int cga);
+
+ private:
+  // The terminal's current attributes; -1 is the terminal's own default colour.
+  struct Pen {
+    int fg = -1;
+    int bg = -1;
+    bool blink = false;
+  };
+
+  bool isBlank(const Cell& cell) const { return blankGlyph_[cell.code]; }
+  // Whether two cells look the same on the screen: a blank shows only its background.
+  bool looksSame(const Cell& a, const Cell& b) const;
+  // Whether the cell can be drawn with the current pen as it is.
+  bool penFits(const Cell& cell) const;
+  void setPen(const Cell& cell, std::string& out);
+  // The shortest bytes that take the terminal cursor to row, col.
+  std::string cheapestMove(int row, int col) const;
+  // Takes the cursor to row, col, on the same row by redrawing the cells in
+  // between when that is shorter.
+  void moveTo(const Grid& grid, int row, int col, std::string& out);
+  void drawCell(const Grid& grid, int row, int col, std::string& out);
+
+  std::array<std::string, 256> glyphs_;
+  std::array<bool, 256> blankGlyph_{};
+
+  Grid shown_;
+  bool shownKnown_ = false;
+  std::optional<Pen> pen_;  // empty when the terminal's attributes are unknown
+  // The terminal cursor; unknown after column 80 is written (a wrap may be pending).
+  bool cursorKnown_ = false;
+  int row_ = 1;
+  int col_ = 1;
+  std::optional<bool> cursorVisible_;
+};
+
+}  // namespace kl

@@ -1,0 +1,315 @@
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "core/cp437.h"
+#include "platform/terminal/escapes.h"
+#include "vt_screen.h"
+
+namespace kl {
+namespace {
+
+using test::VtScreen;
+
+// ANSI colour of each CGA colour, written out independently of the renderer.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+Cell cell(char code, int fg = 7, int bg = 0, bool blink = false) {
+  return Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(fg),
+              static_cast<std::uint8_t>(bg), blink};
+}
+
+// A renderer that has already drawn the blank grid.
+struct Primed {
+  Renderer renderer{GlyphMode::utf8};
+  Grid grid;
+  Primed() {
+    std::string ignored;
+    renderer.render(grid, ignored);
+  }
+  std::string render() {
+    std::string out;
+    renderer.render(grid, out);
+    return out;
+  }
+};
+
+// Every cell of the model shows what the grid says, as the eye sees it: a
+// blank shows only its background.
+::testing::AssertionResult showsGrid(const VtScreen& vt, const Grid& grid, GlyphMode mode) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& want = grid.at(row, col);
+      const test::VtCell& got = vt.at(row, col);
+      const char32_t glyph = mode == GlyphMode::utf8
+                                 ? cp437ToUnicode(want.code)
+                                 : static_cast<char32_t>(asciiLookAlike(want.code));
+      const int fg = want.fg < 8 ? kAnsi[want.fg] : 8 + kAnsi[want.fg - 8];
+      bool same = got.ch == glyph && got.bg == kAnsi[want.bg];
+      if (glyph != U' ') same = same && got.fg == fg && got.blink == want.blink;
+      if (!same) {
+        return ::testing::AssertionFailure()
+               << "cell " << row << "," << col << ": want code " << int(want.code) << " fg "
+               << int(want.fg) << " bg " << int(want.bg) << " blink " << want.blink << "; shown U+"
+               << std::hex << std::uint32_t(got.ch) << std::dec << " fg " << got.fg << " bg "
+               << got.bg << " blink " << got.blink;
+      }
+    }
+  }
+  if (vt.cursorVisible() != grid.cursorVisible) {
+    return ::testing::AssertionFailure() << "cursor visibility differs";
+  }
+  if (grid.cursorVisible && (vt.row() != grid.cursorRow || vt.col() != grid.cursorCol)) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << vt.row() << "," << vt.col() << ", grid says " << grid.cursorRow << ","
+           << grid.cursorCol;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Bytes below 0x20 other than ESC (always opening a CSI), CR and LF, and DEL.
+::testing::AssertionResult onlySafeBytes(std::string_view out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    const bool csi = b == 0x1b && i + 1 < out.size() && out[i + 1] == '[';
+    if ((b < 0x20 && !csi && b != '\r' && b != '\n') || b == 0x7f) {
+      return ::testing::AssertionFailure() << "byte " << int(b) << " at " << i;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Renderer, ChangesFromAKnownScreenAreExactBytes) {
+  struct Case {
+    const char* name;
+    void (*change)(Grid&);
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one cell, foreground from the default", [](Grid& g) { g.at(1, 1) = cell('A'); },
+       "\x1b[H\x1b[37mA"},
+      {"bright foreground is SGR 90-97",
+       [](Grid& g) { g.at(3, 5) = cell('A', 14); },  // yellow: bright brown
+       "\x1b[3;5H\x1b[93mA"},
+      {"background in ANSI order", [](Grid& g) { g.at(1, 1) = cell('A', 7, 1); },
+       "\x1b[H\x1b[37;44mA"},
+      {"colours in ANSI order",
+       [](Grid& g) {
+         g.at(1, 1) = cell('a', 1);
+         g.at(1, 2) = cell('b', 3);
+         g.at(1, 3) = cell('c', 4);
+         g.at(1, 4) = cell('d', 6);
+         g.at(1, 5) = cell('e', 9);
+       },
+       "\x1b[H\x1b[34ma\x1b[36mb\x1b[31mc\x1b[33md\x1b[94me"},
+      {"blink on adds 5, blink off resets",
+       [](Grid& g) {
+         g.at(1, 1) = cell('A', 4, 0, true);
+         g.at(1, 2) = cell('B');
+       },
+       "\x1b[H\x1b[31;5mA\x1b[0;37;40mB"},
+      {"same attributes, no SGR",
+       [](Grid& g) {
+         g.at(1, 1) = cell('A');
+         g.at(1, 2) = cell('B');
+       },
+       "\x1b[H\x1b[37mAB"},
+      {"a short gap is drawn over",
+       [](Grid& g) {
+         g.at(2, 1) = cell('A');
+         g.at(2, 3) = cell('B');
+       },
+       "\x1b[2H\x1b[37mA B"},
+      {"a long gap is moved over",
+       [](Grid& g) {
+         g.at(2, 1) = cell('A');
+         g.at(2, 10) = cell('B');
+       },
+       "\x1b[2H\x1b[37mA\x1b[8CB"},
+      {"after column 80 the position is set again",
+       [](Grid& g) {
+         g.at(1, 80) = cell('A');
+         g.at(2, 1) = cell('B');
+       },
+       "\x1b[;80H\x1b[37mA\x1b[2HB"},
+      {"next row start by CR LF",
+       [](Grid& g) {
+         g.at(2, 79) = cell('A');
+         g.at(3, 1) = cell('B');
+       },
+       "\x1b[2;79H\x1b[37mA\r\nB"},
+      {"box drawing as UTF-8", [](Grid& g) { g.at(1, 1) = cell(char(201)); },
+       "\x1b[H\x1b[37m\xe2\x95\x94"},
+      {"escape code draws its arrow", [](Grid& g) { g.at(1, 1) = cell(27); },
+       "\x1b[H\x1b[37m\xe2\x86\x90"},
+      {"a blank in another foreground looks the same", [](Grid& g) { g.at(1, 1) = cell(' ', 12); },
+       ""},
+      {"a blank on another background sets only the background",
+       [](Grid& g) { g.at(1, 1) = cell(' ', 12, 4); }, "\x1b[H\x1b[41m "},
+      {"visible cursor",
+       [](Grid& g) {
+         g.cursorVisible = true;
+         g.cursorRow = 5;
+         g.cursorCol = 10;
+       },
+       "\x1b[5;10H\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Primed p;
+    c.change(p.grid);
+    EXPECT_EQ(p.render(), c.expected) << c.name;
+    EXPECT_EQ(p.render(), "") << c.name << ": nothing changed the second time";
+  }
+}
+
+TEST(Renderer, MovesTheCursorTheShortestWay) {
+  struct Case {
+    int row, col;
+    std::string expected;
+  };
+  // From row 5, column 11.
+  const Case cases[] = {
+      {5, 11, ""},       {5, 3, "\x1b[8D"},       {5, 1, "\r"},       {5, 2, "\x1b[9D"},
+      {4, 11, "\x1b[A"}, {6, 1, "\r\n"},          {6, 11, "\x1b[B"},  {6, 2, "\r\n\x1b[C"},
+      {1, 1, "\x1b[H"},  {20, 40, "\x1b[20;40H"}, {5, 20, "\x1b[9C"},
+  };
+  for (const Case& c : cases) {
+    Primed p;
+    p.grid.cursorVisible = true;
+    p.grid.cursorRow = 5;
+    p.grid.cursorCol = 11;
+    p.render();
+    p.grid.cursorRow = c.row;
+    p.grid.cursorCol = c.col;
+    EXPECT_EQ(p.render(), c.expected) << c.row << "," << c.col;
+  }
+}
+
+TEST(Renderer, TypingNextToTheCursorNeedsNoMove) {
+  Primed p;
+  p.grid.cursorVisible = true;
+  p.grid.cursorRow = 5;
+  p.grid.cursorCol = 10;
+  p.render();
+  p.grid.at(5, 10) = cell('x');
+  p.grid.cursorCol = 11;
+  EXPECT_EQ(p.render(), "\x1b[37mx");
+  p.grid.cursorVisible = false;
+  EXPECT_EQ(p.render(), esc::kHideCursor);
+}
+
+TEST(Renderer, FirstRenderAndInvalidateEraseAndDrawEverything) {
+  Renderer renderer(GlyphMode::utf8);
+  Grid grid;
+  grid.at(25, 80) = cell('Z', 2);
+  std::string out;
+  renderer.render(grid, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u) << "starts by resetting and erasing";
+  VtScreen vt;
+  vt.feed(out);
+  EXPECT_TRUE(showsGrid(vt, grid, GlyphMode::utf8));
+
+  renderer.invalidate();
+  std::string again;
+  renderer.render(grid, again);
+  EXPECT_EQ(again, out);
+}
+
+TEST(Renderer, BottomRightCellNeverScrolls) {
+  Renderer renderer(GlyphMode::utf8);
+  Grid grid;
+  grid.at(25, 79) = cell('Y');
+  grid.at(25, 80) = cell('Z');
+  std::string out;
+  renderer.render(grid, out);
+  grid.at(25, 80) = cell('z');
+  grid.at(1, 1) = cell('A');
+  renderer.render(grid, out);
+  VtScreen vt;
+  vt.feed(out);
+  EXPECT_EQ(vt.scrolls(), 0);
+  EXPECT_EQ(vt.wraps(), 0);
+  EXPECT_TRUE(showsGrid(vt, grid, GlyphMode::utf8));
+}
+
+TEST(Renderer, EveryCodeDrawsAsAPrintableGlyph) {
+  for (const GlyphMode mode : {GlyphMode::utf8, GlyphMode::ascii}) {
+    Renderer renderer(mode);
+    Grid grid;
+    for (int code = 0; code < 256; ++code) {
+      grid.cells[static_cast<std::size_t>(code)].code = static_cast<std::uint8_t>(code);
+      if (mode == GlyphMode::ascii) {
+        const std::string& g = renderer.glyph(static_cast<std::uint8_t>(code));
+        ASSERT_EQ(g.size(), 1u) << code;
+        EXPECT_TRUE(g[0] >= 0x20 && g[0] <= 0x7e) << code;
+      }
+    }
+    std::string out;
+    renderer.render(grid, out);
+    EXPECT_TRUE(onlySafeBytes(out));
+    VtScreen vt;
+    vt.feed(out);
+    EXPECT_TRUE(vt.errors().empty()) << vt.errors().front();
+    EXPECT_TRUE(showsGrid(vt, grid, mode));
+  }
+}
+
+TEST(Renderer, AsciiModeDrawsLookAlikes) {
+  Renderer renderer(GlyphMode::ascii);
+  Grid grid;
+  grid.at(1, 1) = cell(char(201));  // double top-left corner
+  grid.at(1, 2) = cell(char(205));  // double horizontal
+  grid.at(1, 3) = cell(char(24));   // up arrow
+  std::string out;
+  renderer.render(grid, out);
+  for (const char c : out) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  VtScreen vt;
+  vt.feed(out);
+  EXPECT_EQ(vt.rowText(1).substr(0, 3),
+            (std::u32string{char32_t(asciiLookAlike(201)), char32_t(asciiLookAlike(205)),
+                            char32_t(asciiLookAlike(24))}));
+}
+
+// Random grids, each drawn over the last, must leave the terminal showing the
+// newest; a small palette makes runs of equal attributes common.
+TEST(Renderer, RandomSequencesShowEachGrid) {
+  std::mt19937 rng(12345);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  const std::uint8_t codes[] = {' ', ' ', 'A', 'b', '7', 201, 205, 186, 176, 219, 24, 27, 0, 255};
+  const std::uint8_t fgs[] = {7, 7, 2, 14, 15, 0, 8, 12};
+  const std::uint8_t bgs[] = {0, 0, 0, 4, 1};
+  for (const GlyphMode mode : {GlyphMode::utf8, GlyphMode::ascii}) {
+    Renderer renderer(mode);
+    VtScreen vt;
+    Grid grid;
+    for (int step = 0; step < 300; ++step) {
+      const int changes = pick(4) == 0 ? 2000 : pick(60);
+      for (int i = 0; i < changes; ++i) {
+        const int row = 1 + pick(kRows);
+        const int col = 1 + pick(kCols);
+        const int run = 1 + pick(6);
+        const Cell c{codes[pick(std::size(codes))], fgs[pick(std::size(fgs))],
+                     bgs[pick(std::size(bgs))], pick(8) == 0};
+        for (int k = 0; k < run && col + k <= kCols; ++k) grid.at(row, col + k) = c;
+      }
+      grid.cursorVisible = pick(2) == 0;
+      grid.cursorRow = 1 + pick(kRows);
+      grid.cursorCol = 1 + pick(kCols);
+      if (pick(40) == 0) renderer.invalidate();
+      std::string out;
+      renderer.render(grid, out);
+      ASSERT_TRUE(onlySafeBytes(out)) << "step " << step;
+      vt.feed(out);
+      ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+      ASSERT_TRUE(showsGrid(vt, grid, mode)) << "step " << step;
+      ASSERT_EQ(vt.scrolls(), 0);
+      ASSERT_EQ(vt.wraps(), 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kl

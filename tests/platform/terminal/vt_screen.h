@@ -1,0 +1,265 @@
+#pragma once
+// A tiny terminal for tests: applies the bytes the backend writes (cursor
+// moves, CR, LF, SGR, erase, cursor visibility, UTF-8 text) to a cell model,
+// and notes anything a real terminal would take differently from what the
+// renderer means: stray control bytes, unknown sequences, wraps and scrolls.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kl::test {
+
+struct VtCell {
+  char32_t ch = U' ';
+  int fg = -1;  // ANSI 0-15, -1 the terminal's default
+  int bg = -1;  // ANSI 0-7, -1 the terminal's default
+  bool blink = false;
+};
+
+class VtScreen {
+ public:
+  explicit VtScreen(int rows = 25, int cols = 80)
+      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+
+  void feed(std::string_view bytes) {
+    for (const char c : bytes) feedByte(static_cast<unsigned char>(c));
+  }
+
+  const VtCell& at(int row, int col) const {
+    return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)];
+  }
+  // The row as UTF-32 text.
+  std::u32string rowText(int row) const {
+    std::u32string text;
+    for (int col = 1; col <= cols_; ++col) text += at(row, col).ch;
+    return text;
+  }
+  bool screenContains(std::u32string_view text) const {
+    for (int row = 1; row <= rows_; ++row) {
+      if (rowText(row).find(text) != std::u32string::npos) return true;
+    }
+    return false;
+  }
+
+  int row() const { return row_; }
+  int col() const { return col_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  int scrolls() const { return scrolls_; }
+  int wraps() const { return wraps_; }
+  bool alternateScreenUsed() const { return alternateScreen_; }
+  const std::vector<std::string>& errors() const { return errors_; }
+
+ private:
+  enum class State { ground, escape, csi, utf8 };
+
+  VtCell& cell(int row, int col) {
+    return cells_[static_cast<std::size_t>((row - 1) * cols_ + col - 1)];
+  }
+
+  void error(std::string what) { errors_.push_back(std::move(what)); }
+
+  void lineFeed() {
+    pendingWrap_ = false;
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    ++scrolls_;
+    for (int r = 1; r < rows_; ++r) {
+      for (int c = 1; c <= cols_; ++c) cell(r, c) = cell(r + 1, c);
+    }
+    for (int c = 1; c <= cols_; ++c) cell(rows_, c) = VtCell{U' ', -1, bg_, false};
+  }
+
+  void put(char32_t ch) {
+    if (pendingWrap_) {
+      // Autowrap: a character after the last column goes to the next row.
+      ++wraps_;
+      col_ = 1;
+      lineFeed();
+    }
+    cell(row_, col_) = VtCell{ch, fg_, bg_, blink_};
+    if (col_ == cols_) {
+      pendingWrap_ = true;
+    } else {
+      ++col_;
+    }
+  }
+
+  void feedByte(unsigned char b) {
+    switch (state_) {
+      case State::ground:
+        ground(b);
+        return;
+      case State::escape:
+        if (b == '[') {
+          state_ = State::csi;
+          params_.clear();
+        } else {
+          error("ESC followed by " + std::to_string(b));
+          state_ = State::ground;
+        }
+        return;
+      case State::csi:
+        if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
+          params_ += static_cast<char>(b);
+        } else if (b >= 0x40 && b <= 0x7e) {
+          state_ = State::ground;
+          csi(static_cast<char>(b));
+        } else {
+          error("bad byte in CSI: " + std::to_string(b));
+          state_ = State::ground;
+        }
+        return;
+      case State::utf8:
+        if ((b & 0xC0) != 0x80) {
+          error("bad UTF-8 continuation");
+          state_ = State::ground;
+          ground(b);
+          return;
+        }
+        point_ = (point_ << 6) | (b & 0x3F);
+        if (--utf8Left_ == 0) {
+          state_ = State::ground;
+          if (point_ < 0xA0) error("UTF-8 control or overlong character");
+          put(point_);
+        }
+        return;
+    }
+  }
+
+  void ground(unsigned char b) {
+    if (b == 0x1b) {
+      state_ = State::escape;
+    } else if (b == '\r') {
+      col_ = 1;
+      pendingWrap_ = false;
+    } else if (b == '\n') {
+      lineFeed();
+    } else if (b < 0x20 || b == 0x7f) {
+      error("control byte " + std::to_string(b));
+    } else if (b < 0x80) {
+      put(b);
+    } else if ((b & 0xE0) == 0xC0) {
+      start(b & 0x1F, 1);
+    } else if ((b & 0xF0) == 0xE0) {
+      start(b & 0x0F, 2);
+    } else if ((b & 0xF8) == 0xF0) {
+      start(b & 0x07, 3);
+    } else {
+      error("bad UTF-8 lead byte");
+    }
+  }
+
+  void start(unsigned bits, int left) {
+    point_ = bits;
+    utf8Left_ = left;
+    state_ = State::utf8;
+  }
+
+  // The numeric parameters; an empty one is -1.
+  std::vector<int> numbers(std::string_view text) const {
+    std::vector<int> out;
+    int value = -1;
+    for (const char c : text) {
+      if (c == ';') {
+        out.push_back(value);
+        value = -1;
+      } else {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+      }
+    }
+    out.push_back(value);
+    return out;
+  }
+
+  static int orDefault(const std::vector<int>& p, std::size_t i, int fallback) {
+    return i < p.size() && p[i] > 0 ? p[i] : fallback;
+  }
+
+  void csi(char final) {
+    if (!params_.empty() && params_[0] == '?') {
+      const std::string mode = params_.substr(1);
+      if (mode == "25" && (final == 'h' || final == 'l')) {
+        cursorVisible_ = final == 'h';
+      } else if (mode == "1049" || mode == "47" || mode == "1047") {
+        alternateScreen_ = true;
+      } else {
+        error("unknown private mode " + params_ + final);
+      }
+      return;
+    }
+    const std::vector<int> p = numbers(params_);
+    const int n = orDefault(p, 0, 1);
+    switch (final) {
+      case 'H':
+      case 'f':
+        row_ = std::min(orDefault(p, 0, 1), rows_);
+        col_ = std::min(orDefault(p, 1, 1), cols_);
+        break;
+      case 'A':
+        row_ = std::max(1, row_ - n);
+        break;
+      case 'B':
+        row_ = std::min(rows_, row_ + n);
+        break;
+      case 'C':
+        col_ = std::min(cols_, col_ + n);
+        break;
+      case 'D':
+        col_ = std::max(1, col_ - n);
+        break;
+      case 'J':
+        if (p[0] != 2) error("only ED 2 is expected");
+        for (VtCell& c : cells_) c = VtCell{U' ', -1, bg_, false};
+        break;
+      case 'm':
+        for (const int v : p) sgr(v < 0 ? 0 : v);
+        break;
+      default:
+        error(std::string("unknown CSI final ") + final);
+        break;
+    }
+    pendingWrap_ = false;
+  }
+
+  void sgr(int v) {
+    if (v == 0) {
+      fg_ = bg_ = -1;
+      blink_ = false;
+    } else if (v == 5) {
+      blink_ = true;
+    } else if (v >= 30 && v <= 37) {
+      fg_ = v - 30;
+    } else if (v >= 90 && v <= 97) {
+      fg_ = v - 90 + 8;
+    } else if (v >= 40 && v <= 47) {
+      bg_ = v - 40;
+    } else {
+      error("unexpected SGR " + std::to_string(v));
+    }
+  }
+
+  int rows_;
+  int cols_;
+  std::vector<VtCell> cells_;
+  int row_ = 1;
+  int col_ = 1;
+  bool pendingWrap_ = false;
+  bool cursorVisible_ = true;
+  bool alternateScreen_ = false;
+  int fg_ = -1;
+  int bg_ = -1;
+  bool blink_ = false;
+  int scrolls_ = 0;
+  int wraps_ = 0;
+  State state_ = State::ground;
+  std::string params_;
+  char32_t point_ = 0;
+  int utf8Left_ = 0;
+  std::vector<std::string> errors_;
+};
+
+}  // namespace kl::test
