@@ -1,0 +1,212 @@
+#include "platform/terminal/terminal_platform.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <ctime>
+#include <string_view>
+
+#include "core/control.h"
+#include "platform/terminal/escapes.h"
+
+namespace kl {
+
+namespace {
+
+constexpr std::string_view kTooSmallMessage = "Please enlarge the terminal to at least 80x25";
+
+// Milliseconds for poll: rounded up so a sleep never ends early, -1 for ever.
+int pollTimeout(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (!until) return -1;
+  const auto left = *until - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
+}
+
+bool isUtf8Name(std::string_view name) {
+  std::string lower;
+  for (const char c : name) {
+    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return lower == "utf8";
+}
+
+}  // namespace
+
+GlyphMode glyphModeFromLocale() {
+  std::setlocale(LC_CTYPE, "");
+  return isUtf8Name(nl_langinfo(CODESET)) ? GlyphMode::utf8 : GlyphMode::ascii;
+}
+
+TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {}
+
+void TerminalPlatform::service(bool mayBreak) {
+  const TerminalSession::Events events = session_.takeEvents();
+  if (events.interrupt) interruptPending_ = true;
+  bool redraw = false;
+  if (events.suspend) {
+    session_.suspend();
+    redraw = true;
+  }
+  if (events.resumed) {
+    // Whoever stopped the program may have changed the modes and the screen.
+    session_.enterRaw();
+    redraw = true;
+  }
+  if (events.resized) checkSize_ = true;
+  if (checkSize_) {
+    checkSize_ = false;
+    waitForRoom();
+  }
+  if (redraw) repaint();
+  if (mayBreak && interruptPending_) {
+    interruptPending_ = false;
+    throw BreakRequest{};
+  }
+}
+
+void TerminalPlatform::waitForRoom() {
+  bool waited = false;
+  for (;;) {
+    const TerminalSession::Size size = session_.size();
+    if (size.rows >= kRows && size.cols >= kCols) break;
+    if (interruptPending_) return;  // Ctrl+C ends the wait; the game then ends
+    std::string message;
+    message += esc::kResetAttributes;
+    message += esc::kEraseDisplay;
+    message += esc::kHome;
+    message += kTooSmallMessage;
+    session_.write(message);
+    waited = true;
+    bool resized = false;
+    while (!resized && !interruptPending_) {
+      pollOnce(std::nullopt);
+      const TerminalSession::Events events = session_.takeEvents();
+      if (events.interrupt) interruptPending_ = true;
+      if (events.suspend) session_.suspend();
+      if (events.resumed) session_.enterRaw();
+      resized = events.resized || events.suspend || events.resumed;
+    }
+  }
+  if (waited) repaint();
+}
+
+void TerminalPlatform::repaint() {
+  renderer_.invalidate();
+  if (!haveGrid_) return;
+  out_.clear();
+  renderer_.render(lastGrid_, out_);
+  session_.write(out_);
+}
+
+void TerminalPlatform::readInput() {
+  char buffer[4096];
+  const ssize_t n = ::read(session_.inputFd(), buffer, sizeof buffer);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
+    throw TerminalGone{};  // EIO: the terminal hung up
+  }
+  if (n == 0) throw TerminalGone{};
+  decoded_.clear();
+  decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), Clock::now(), decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+}
+
+void TerminalPlatform::pollOnce(std::optional<Clock::time_point> until) {
+  if (const auto deadline = decoder_.deadline(); deadline && (!until || *deadline < *until)) {
+    until = deadline;
+  }
+  pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, 2, pollTimeout(until));
+  if (ready < 0 && errno != EINTR) throw TerminalGone{};
+  if (ready > 0) {
+    if (fds[0].revents & POLLIN) {
+      readInput();
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      throw TerminalGone{};
+    }
+  }
+  decoded_.clear();
+  decoder_.tick(Clock::now(), decoded_);
+  keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
+}
+
+void TerminalPlatform::show(const Grid& grid) {
+  // Never throws BreakRequest: the console shows "*Break*" itself through here.
+  service(false);
+  lastGrid_ = grid;
+  haveGrid_ = true;
+  out_.clear();
+  renderer_.render(grid, out_);
+  if (!out_.empty()) session_.write(out_);
+}
+
+std::optional<Key> TerminalPlatform::pollKey() {
+  service(true);
+  pollOnce(Clock::now());
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalPlatform::waitForKey() {
+  service(true);
+  pollOnce(Clock::now());
+  while (keys_.empty()) {
+    pollOnce(std::nullopt);
+    service(true);
+  }
+}
+
+Key TerminalPlatform::waitKey() {
+  waitForKey();
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::int64_t TerminalPlatform::wallClockMillis() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  std::tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  return ((static_cast<std::int64_t>(local.tm_hour) * 60 + local.tm_min) * 60 + local.tm_sec) *
+             1000 +
+         now.tv_nsec / 1'000'000;
+}
+
+void TerminalPlatform::sleep(std::chrono::microseconds duration) {
+  // Everything shown is already written: show sends each grid at once.
+  const Clock::time_point end = Clock::now() + duration;
+  service(true);
+  while (Clock::now() < end) {
+    pollOnce(end);
+    service(true);
+  }
+}
+
+void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration) {
+  // Silent, but a tone still takes its time: the next one waits for it.
+  const Clock::time_point now = Clock::now();
+  if (toneEnd_ > now) {
+    sleep(std::chrono::duration_cast<std::chrono::microseconds>(toneEnd_ - now));
+  } else {
+    service(true);
+  }
+  toneEnd_ = Clock::now() + duration;
+}
+
+FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {
+  return files_.read(name, limit);
+}
+
+FileStatus TerminalPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+  return files_.replace(name, bytes);
+}
+
+}  // namespace kl

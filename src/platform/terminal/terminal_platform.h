@@ -1,0 +1,64 @@
+#pragma once
+// The platform on a real POSIX terminal: the grid drawn through the renderer,
+// keys read through the decoder, pauses and tones slept in poll so that keys
+// keep queueing and signals are seen.
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "core/platform.h"
+#include "platform/file_store.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_session.h"
+
+namespace kl {
+
+// UTF-8 when the locale's character set is UTF-8, else ASCII look-alikes.
+// Sets the character type category from the environment, nothing else.
+GlyphMode glyphModeFromLocale();
+
+class TerminalPlatform final : public Platform {
+ public:
+  // Throws TerminalError when there is no usable terminal.
+  TerminalPlatform();
+
+  void show(const Grid& grid) override;
+  std::optional<Key> pollKey() override;
+  Key waitKey() override;
+  void waitForKey() override;
+  std::int64_t wallClockMillis() override;
+  void sleep(std::chrono::microseconds duration) override;
+  void tone(float hertz, std::chrono::microseconds duration) override;
+  FileRead readFile(std::string_view name, std::size_t limit) override;
+  FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Handles what the signals asked for; with mayBreak, a pending Ctrl+C
+  // throws BreakRequest.
+  void service(bool mayBreak);
+  // Waits in poll until input, a signal or the time; reads what came.
+  void pollOnce(std::optional<Clock::time_point> until);
+  void readInput();
+  // Shows a message while the terminal is under 80x25 and waits for it to grow.
+  void waitForRoom();
+  void repaint();
+
+  TerminalSession session_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::vector<Key> decoded_;
+  std::string out_;
+  Grid lastGrid_;
+  bool haveGrid_ = false;
+  bool interruptPending_ = false;
+  bool checkSize_ = true;
+  Clock::time_point toneEnd_{};
+  FileStore files_{"."};
+};
+
+}  // namespace kl

@@ -1,0 +1,246 @@
+#include "platform/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/control.h"
+#include "platform/terminal/escapes.h"
+
+namespace kl {
+
+namespace {
+
+// Shared with the signal handlers, which may only touch these.
+volatile sig_atomic_t gInterrupt = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gResumed = 0;
+volatile sig_atomic_t gResized = 0;
+int gWakeRead = -1;
+int gWakeWrite = -1;
+termios gSaved{};
+volatile sig_atomic_t gActive = 0;  // a session owns the terminal
+
+// Signals that end the program: the terminal is restored, then the signal
+// does what it would have done.
+constexpr std::array kFatalSignals{SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                   SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
+// Signals that only raise a flag for the next platform call.
+constexpr std::array kFlagSignals{SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+
+struct Previous {
+  int signal = 0;
+  struct sigaction action {};
+};
+std::array<Previous, kFatalSignals.size() + kFlagSignals.size()> gPrevious{};
+std::size_t gPreviousCount = 0;
+
+// Async-signal-safe: write() and tcsetattr() only.
+void emergencyRestore() {
+  if (!gActive) return;
+  std::size_t done = 0;
+  while (done < esc::kRestore.size()) {
+    const ssize_t n =
+        ::write(STDOUT_FILENO, esc::kRestore.data() + done, esc::kRestore.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
+}
+
+void onFatalSignal(int sig) {
+  emergencyRestore();
+  gActive = 0;
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);  // delivered with the default action once this handler returns
+}
+
+void onFlagSignal(int sig) {
+  const int savedErrno = errno;
+  if (sig == SIGINT) gInterrupt = 1;
+  if (sig == SIGTSTP) gSuspend = 1;
+  if (sig == SIGCONT) gResumed = 1;
+  if (sig == SIGWINCH) gResized = 1;
+  if (gWakeWrite >= 0) {
+    const char byte = 0;
+    // A full pipe already wakes the poll; nothing to do if this write fails.
+    [[maybe_unused]] const ssize_t n = ::write(gWakeWrite, &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction old {};
+  if (::sigaction(sig, nullptr, &old) != 0) return;
+  // A signal ignored when the program started stays ignored (nohup).
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal interrupts poll at once
+  if (::sigaction(sig, &action, nullptr) != 0) return;
+  gPrevious[gPreviousCount++] = Previous{sig, old};
+}
+
+void uninstall() {
+  while (gPreviousCount > 0) {
+    const Previous& p = gPrevious[--gPreviousCount];
+    ::sigaction(p.signal, &p.action, nullptr);
+  }
+}
+
+bool takeFlag(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+  if (gActive) throw TerminalError("the terminal is already in use");
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    throw TerminalError("this game must be run in a terminal (stdin and stdout must be a tty)");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    throw TerminalError("this terminal cannot position the cursor (TERM is unset or \"dumb\")");
+  }
+  if (::tcgetattr(STDIN_FILENO, &gSaved) != 0) {
+    throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
+  }
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    throw TerminalError(std::string("cannot create a pipe: ") + std::strerror(errno));
+  }
+  for (const int fd : fds) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  gWakeRead = fds[0];
+  gWakeWrite = fds[1];
+  gInterrupt = 0;
+  gSuspend = 0;
+  gResumed = 0;
+  gResized = 0;
+  gActive = 1;
+
+  for (const int sig : kFatalSignals) install(sig, onFatalSignal);
+  for (const int sig : kFlagSignals) install(sig, onFlagSignal);
+  enterRaw();
+
+  std::string start;
+  start += esc::kHideCursor;
+  start += esc::kResetAttributes;
+  start += esc::kEraseDisplay;
+  start += esc::kHome;
+  try {
+    write(start);
+  } catch (...) {
+    restore();
+    uninstall();
+    throw;
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  restore();
+  uninstall();
+  ::close(gWakeRead);
+  ::close(gWakeWrite);
+  gWakeRead = gWakeWrite = -1;
+}
+
+void TerminalSession::enterRaw() {
+  termios raw = gSaved;
+  // Keys arrive one by one, unechoed and untranslated; ISIG stays on so that
+  // Ctrl+C, Ctrl+Z and Ctrl+\ keep sending their signals.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+  // Output goes out as written: no line feed becomes CR LF behind the renderer's back.
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // Reads happen only when poll says bytes are there.
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  gActive = 1;
+}
+
+void TerminalSession::restore() {
+  if (!gActive) return;
+  try {
+    write(esc::kRestore);
+  } catch (const TerminalGone&) {
+    // Nobody is left to see it; the modes are still put back.
+  }
+  // Typed-ahead keys are meant for the game, not for the shell.
+  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSaved);
+  gActive = 0;
+}
+
+TerminalSession::Events TerminalSession::takeEvents() {
+  char buffer[64];
+  while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
+  }
+  Events events;
+  events.interrupt = takeFlag(gInterrupt);
+  events.suspend = takeFlag(gSuspend);
+  events.resumed = takeFlag(gResumed);
+  events.resized = takeFlag(gResized);
+  return events;
+}
+
+int TerminalSession::inputFd() const {
+  return STDIN_FILENO;
+}
+int TerminalSession::wakeFd() const {
+  return gWakeRead;
+}
+
+void TerminalSession::suspend() {
+  restore();
+  // SIGSTOP rather than the terminal stop signal, which the kernel drops in a
+  // process group without a job-control shell above it.
+  ::raise(SIGSTOP);
+  enterRaw();
+}
+
+void TerminalSession::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&out, 1, -1);
+    } else {
+      throw TerminalGone{};
+    }
+  }
+}
+
+TerminalSession::Size TerminalSession::size() const {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return Size{25, 80};
+  }
+  return Size{ws.ws_row, ws.ws_col};
+}
+
+}  // namespace kl

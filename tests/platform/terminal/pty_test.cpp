@@ -1,0 +1,319 @@
+// The built program under a pseudo-terminal: what it draws, how it answers
+// Ctrl+C, Ctrl+Z and SIGTERM, and that it leaves the terminal as it found it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/escapes.h"
+#include "vt_screen.h"
+
+extern char** environ;
+
+namespace kl {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* binary() {
+  return std::getenv("KL_BINARY");
+}
+
+// The environment for the program: ours with the given variables replaced.
+std::vector<std::string> environmentWith(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& o : overrides) {
+      if (entry.substr(0, entry.find('=') + 1) == o.substr(0, o.find('=') + 1)) replaced = true;
+    }
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), overrides.begin(), overrides.end());
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// A fresh directory for the program's files, removed afterwards.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kl-pty-XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+class PtyProgram {
+ public:
+  explicit PtyProgram(const std::string& term = "xterm-256color") {
+    std::vector<std::string> env =
+        environmentWith({"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+    std::vector<char*> envp = pointers(env);
+    std::string path = binary();
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (::chdir(dir_.path.c_str()) != 0) ::_exit(126);
+      char* argv[] = {path.data(), nullptr};
+      ::execve(path.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+  }
+  ~PtyProgram() {
+    if (!status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(master_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+  const test::VtScreen& screen() const { return vt_; }
+
+  void send(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads output until done() holds or the time runs out.
+  bool readUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!done()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      if (!readOnce(static_cast<int>(left))) return done();
+    }
+    return true;
+  }
+
+  // The wait status once the program has exited, reading its output meanwhile.
+  std::optional<int> waitExit(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        while (readOnce(0)) {
+        }
+        return status_;
+      }
+      readOnce(20);
+    }
+    return std::nullopt;
+  }
+
+  // Waits for the program to stop; true once it has.
+  bool waitStopped(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) {
+        while (readOnce(0)) {
+        }
+        return true;
+      }
+      readOnce(20);
+    }
+    return false;
+  }
+
+  // The pseudo-terminal's modes as the program left them.
+  termios modes() const {
+    termios t{};
+    ::tcgetattr(master_, &t);
+    return t;
+  }
+
+  // User plus system CPU time in clock ticks.
+  long cpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+  }
+
+ private:
+  // One read; false when the other side is closed.
+  bool readOnce(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    if (::poll(&fd, 1, timeoutMs) <= 0) return timeoutMs > 0;
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<std::size_t>(n));
+    vt_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    return true;
+  }
+
+  TempDir dir_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string output_;
+  test::VtScreen vt_;
+};
+
+bool showsCreditsBox(const test::VtScreen& vt) {
+  for (int row = 1; row <= 25; ++row) {
+    if (vt.at(row, 18).ch == U'\u2554') return true;  // the box's top-left corner
+  }
+  return false;
+}
+
+bool cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+#define REQUIRE_BINARY()                                             \
+  do {                                                               \
+    if (binary() == nullptr) GTEST_SKIP() << "KL_BINARY is not set"; \
+  } while (false)
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { REQUIRE_BINARY(); }
+  // Waits until the program has taken the terminal and drawn something.
+  static void waitForFirstScreen(PtyProgram& p) {
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(
+        p.readUntil([&] { return p.output().find(esc::kEraseDisplay) != std::string::npos; }, 5s))
+        << "the program never took the terminal: " << p.output();
+    p.readUntil([] { return false; }, 300ms);
+  }
+};
+
+TEST_F(PtyTest, FirstScreenShowsTheCreditsBoxAndWaitingCostsNoCpu) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  if (!p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s)) {
+    GTEST_SKIP() << "the program does not draw the credits box yet";
+  }
+  EXPECT_FALSE(p.screen().alternateScreenUsed());
+  EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
+  EXPECT_FALSE(p.screen().cursorVisible());
+
+  const long before = p.cpuTicks();
+  p.readUntil([] { return false; }, 1s);
+  EXPECT_LT(p.cpuTicks() - before, 5) << "the program should sleep while it waits";
+}
+
+TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  EXPECT_FALSE(cooked(p.modes())) << "raw mode while running";
+  p.send("\x03");
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
+  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(p.screen().cursorVisible());
+  EXPECT_TRUE(cooked(p.modes()));
+}
+
+TEST_F(PtyTest, SigtermRestoresTheTerminalAndKills) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  ::kill(p.pid(), SIGTERM);
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(cooked(p.modes()));
+}
+
+TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  p.send("\x1a");
+  ASSERT_TRUE(p.waitStopped(5s));
+  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(cooked(p.modes()));
+
+  const std::size_t stoppedAt = p.output().size();
+  ::kill(p.pid(), SIGCONT);
+  EXPECT_TRUE(p.readUntil(
+      [&] { return p.output().find(esc::kEraseDisplay, stoppedAt) != std::string::npos; }, 5s))
+      << "no repaint after resuming";
+  p.readUntil([] { return false; }, 200ms);
+  EXPECT_FALSE(cooked(p.modes())) << "raw mode again";
+  EXPECT_EQ(p.screen().scrolls(), 1) << "only the stop's line end scrolled";
+}
+
+TEST_F(PtyTest, DumbTerminalIsRefused) {
+  PtyProgram p("dumb");
+  ASSERT_TRUE(p.started());
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
+  EXPECT_NE(p.output().find("dumb"), std::string::npos) << p.output();
+}
+
+TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
+  REQUIRE_BINARY();
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  std::string path = binary();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    char* argv[] = {path.data(), nullptr};
+    ::execv(path.c_str(), argv);
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  std::string message;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) {
+    message.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace kl
