@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -147,6 +148,14 @@ class PtyProgram {
     return false;
   }
 
+  // Changes the window size; the kernel tells the program with SIGWINCH.
+  void resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+
   // The pseudo-terminal's modes as the program left them.
   termios modes() const {
     termios t{};
@@ -275,6 +284,19 @@ TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
   p.readUntil([] { return false; }, 200ms);
   EXPECT_FALSE(cooked(p.modes())) << "raw mode again";
   EXPECT_EQ(p.screen().scrolls(), 1) << "only the stop's line end scrolled";
+}
+
+TEST_F(PtyTest, TooSmallTerminalWaitsWithAMessageThenRepaints) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  p.resize(24, 80);
+  EXPECT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"80x25"); }, 5s));
+  const long before = p.cpuTicks();
+  p.readUntil([] { return false; }, 300ms);
+  EXPECT_LT(p.cpuTicks() - before, 3) << "the wait sleeps";
+  p.resize(25, 80);
+  EXPECT_TRUE(p.readUntil([&] { return !p.screen().screenContains(U"80x25"); }, 5s))
+      << "no repaint once the terminal is large enough";
 }
 
 TEST_F(PtyTest, DumbTerminalIsRefused) {
