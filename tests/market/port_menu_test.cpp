@@ -1,0 +1,182 @@
+#include "market/port_menu.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "support/game_fixture.h"
+
+namespace kl::test {
+namespace {
+
+using Amounts = std::array<float, kGoodsCount>;
+
+const std::string kMenu = "Want to Buy, Sell, or Leave?";
+
+class PortMenuTest : public GameFixture {
+ protected:
+  void SetUp() override { newGame(); }
+
+  // Plays the menu question on the keys until they run out.
+  Outcome play(std::string_view keys) {
+    platform.type(keys);
+    return run([&] { menuQuestion(g); });
+  }
+
+  void expectMenuQuestionWaiting() {
+    EXPECT_EQ(text(16, 40, 28), kMenu);
+    EXPECT_EQ(color(16, 40), "15/0");
+  }
+};
+
+TEST_F(PortMenuTest, EntrySwingsThePricesAndShowsThemBeforeTheQuestion) {
+  g.state.donationPaid = 1;
+  // After seedRandom(0) the first draw, 0.1677659, gives 2: no robbery. The
+  // swing takes the next four: k = 1, 2, 2, 1.
+  EXPECT_EQ(run([&] { portMenu(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.price, (Amounts{7500, 1300, 150, 5}));
+  EXPECT_EQ(g.state.donationPaid, 1);
+  EXPECT_EQ(text(8, 68, 10), "$  7500.00");
+  EXPECT_EQ(text(11, 68, 10), "$     5.00");
+  expectMenuQuestionWaiting();
+}
+
+TEST_F(PortMenuTest, EntryDrawOfOneForgetsTheDonation) {
+  g.state.donationPaid = 1;
+  con.seedRandom(7);  // first draw 0.0268: 1
+  EXPECT_EQ(run([&] { portMenu(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.donationPaid, 0);
+}
+
+TEST_F(PortMenuTest, OtherKeysAskTheMenuQuestionAgain) {
+  EXPECT_EQ(play("XQ1\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.cash, 400);
+  expectMenuQuestionWaiting();
+}
+
+TEST_F(PortMenuTest, ItemQuestionsWaitForAGood) {
+  for (auto [keys, question] : {std::pair{"B", "Buy what item..?"},
+                                {"bX", "Buy what item..?"},
+                                {"S", "Sell what item..?"},
+                                {"S1", "Sell what item..?"}}) {
+    SCOPED_TRACE(keys);
+    EXPECT_EQ(play(keys), Outcome::scriptExhausted);
+    EXPECT_EQ(row(16, 40, 78), question + std::string(39 - std::string(question).size(), ' '));
+  }
+}
+
+TEST_F(PortMenuTest, BuyQuestionShowsWhatTheCashAffords) {
+  g.state.cash = 45000;
+  EXPECT_EQ(play("BO"), Outcome::scriptExhausted);
+  EXPECT_EQ(row(15, 40, 78), "Buy how much OPIUM" + std::string(21, ' '));
+  EXPECT_EQ(text(16, 40, 21), "(YOU CAN AFFORD 3 )? ");
+  EXPECT_EQ(color(16, 40), "10/0");
+  EXPECT_EQ(color(16, 54), "10/0");
+  for (int col : {55, 56, 57}) EXPECT_EQ(color(16, col), "12/0") << col;
+  EXPECT_EQ(color(16, 58), "10/0");
+  EXPECT_EQ(color(16, 59), "15/0");
+  EXPECT_EQ(con.cursorRow(), 16);
+  EXPECT_EQ(con.cursorCol(), 61);
+}
+
+TEST_F(PortMenuTest, RefusedBuyAsksAgainOverTheOldAnswer) {
+  // Not cleared first: the refused 41 stays behind the new "? ".
+  EXPECT_EQ(play("BG41\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(text(16, 40, 24), "(YOU CAN AFFORD 40 )? 41");
+  EXPECT_EQ(con.cursorCol(), 62);
+}
+
+TEST_F(PortMenuTest, RefusedSellClearsTheMemoAndAsksAgain) {
+  g.state.aboard[general] = 10;
+  EXPECT_EQ(play("SG11\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(row(16, 40, 78), "Sell how much GENERAL? " + std::string(16, ' '));
+  EXPECT_EQ(row(17, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(con.cursorCol(), 63);
+}
+
+struct DealCase {
+  const char* keys;
+  float cash;
+  Amounts aboard;
+  float holdCapacity;
+};
+
+// From a new game: 400 in cash, the hold empty with 50 free, row 1 prices.
+TEST_F(PortMenuTest, BuyingPaysForWhatComesAboard) {
+  const DealCase cases[] = {
+      {"BGA\r", 0, {0, 0, 0, 40}, 10},
+      {"bga\r", 0, {0, 0, 0, 40}, 10},
+      {"BG2.5\r", 375, {0, 0, 0, 2.5f}, 47.5f},
+      {"BG40\r", 0, {0, 0, 0, 40}, 10},            // the cost equals the cash
+      {"BG41\r-1\r20\r", 200, {0, 0, 0, 20}, 30},  // too dear, negative
+      {"BG1E38\r1E39\r-1E39\r1\r", 390, {0, 0, 0, 1}, 49},
+      {"BG\r", 400, {0, 0, 0, 0}, 50},     // an empty line deals nothing
+      {"BGXYZ\r", 400, {0, 0, 0, 0}, 50},  // and so does a non-number
+      {"BOA\r", 400, {0, 0, 0, 0}, 50},    // opium is dearer than the cash
+      {"BXAA\r", 100, {0, 0, 2, 0}, 48},   // the key A picks arms, the text A all
+      {"BG5\rBS0.1\r", 220, {0, 0.1f, 0, 5}, 44.9f},
+  };
+  for (const DealCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    g.state = {};
+    newGame();
+    EXPECT_EQ(play(c.keys), Outcome::scriptExhausted);
+    EXPECT_FLOAT_EQ(g.state.cash, c.cash);
+    EXPECT_EQ(g.state.aboard, c.aboard);
+    EXPECT_FLOAT_EQ(g.state.holdCapacity, c.holdCapacity);
+    expectMenuQuestionWaiting();
+  }
+}
+
+TEST_F(PortMenuTest, BuyingBeyondTheHoldLeavesItsSpaceBelowZero) {
+  g.state.cash = 1000;
+  EXPECT_EQ(play("BG60\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.holdCapacity, -10);
+  EXPECT_EQ(text(7, 30, 10), "HOLD:  -10");
+}
+
+// Ten general and one arms aboard, 39 free, 400 in cash.
+TEST_F(PortMenuTest, SellingPaysForWhatGoesAshore) {
+  const DealCase cases[] = {
+      {"SGA\r", 500, {0, 0, 1, 0}, 49},
+      {"SGa\r", 500, {0, 0, 1, 0}, 49},
+      {"SG2.5\r", 425, {0, 0, 1, 7.5f}, 41.5f},
+      {"SG10\r", 500, {0, 0, 1, 0}, 49},
+      {"SG11\r-1\r1E38\r1E39\r-1E39\r3\r", 430, {0, 0, 1, 7}, 42},
+      {"SG\r", 400, {0, 0, 1, 10}, 39},
+      {"SGXYZ\r", 400, {0, 0, 1, 10}, 39},
+      {"SOA\r", 400, {0, 0, 1, 10}, 39},  // nothing aboard sells nothing
+      {"SAA\r", 550, {0, 0, 0, 10}, 40},
+  };
+  for (const DealCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    g.state = {};
+    newGame();
+    g.state.aboard = {0, 0, 1, 10};
+    g.state.holdCapacity = 39;
+    EXPECT_EQ(play(c.keys), Outcome::scriptExhausted);
+    EXPECT_FLOAT_EQ(g.state.cash, c.cash);
+    EXPECT_EQ(g.state.aboard, c.aboard);
+    EXPECT_FLOAT_EQ(g.state.holdCapacity, c.holdCapacity);
+    expectMenuQuestionWaiting();
+  }
+}
+
+TEST_F(PortMenuTest, DealRedrawsTheStatusPanel) {
+  EXPECT_EQ(play("BG3\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(text(11, 47, 5), "    3");
+  EXPECT_EQ(text(17, 8, 11), "$       370");
+  EXPECT_EQ(row(15, 40, 78), std::string(39, ' '));
+}
+
+TEST_F(PortMenuTest, OverloadedShipStaysAtTheMenu) {
+  g.state.holdCapacity = -1;
+  g.state.location = 2;
+  // Refused again and again without the stack growing.
+  EXPECT_EQ(play("LLL"), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.location, 2);
+  expectMenuQuestionWaiting();
+}
+
+}  // namespace
+}  // namespace kl::test
