@@ -122,6 +122,7 @@ std::string Renderer::cheapestMove(int row, int col) const {
 }
 
 void Renderer::moveTo(const Grid& grid, int row, int col, std::string& out) {
+  if (cursorKnown_ && row_ == row && col_ == col) return;
   const std::string move = cheapestMove(row, col);
   if (cursorKnown_ && row_ == row && col_ < col) {
     // Redrawing a short run of unchanged cells can be cheaper than moving over it.

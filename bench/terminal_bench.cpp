@@ -1,0 +1,112 @@
+// What the terminal renderer writes: a full repaint of the main screen, and
+// the whole start-up played through a platform that renders every grid shown.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <string>
+
+#include "core/console.h"
+#include "core/control.h"
+#include "flow/program.h"
+#include "platform/terminal/renderer.h"
+
+namespace kl {
+namespace {
+
+// Renders each grid it is shown and counts the bytes. Keys come from a
+// script; once it runs out, the next wait ends the program. Time stands still.
+class RecordingPlatform final : public Platform {
+ public:
+  explicit RecordingPlatform(std::string_view script) {
+    for (const char c : script) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+  }
+
+  void show(const Grid& grid) override {
+    out_.clear();
+    renderer_.render(grid, out_);
+    bytes += out_.size();
+    ++frames;
+    last = grid;
+  }
+  std::optional<Key> pollKey() override {
+    if (keys_.empty()) {
+      // A polling loop with nothing left to read would never end.
+      if (++emptyPolls_ > kMaxEmptyPolls) throw ProgramEnd{0};
+      return std::nullopt;
+    }
+    return take();
+  }
+  Key waitKey() override {
+    if (keys_.empty()) throw ProgramEnd{0};
+    return take();
+  }
+  void waitForKey() override {
+    if (keys_.empty()) throw ProgramEnd{0};
+  }
+  std::int64_t wallClockMillis() override { return 12 * 3'600'000; }
+  void sleep(std::chrono::microseconds) override {}
+  void tone(float, std::chrono::microseconds) override {}
+  FileRead readFile(std::string_view, std::size_t) override {
+    return FileRead{FileStatus::notFound, {}};
+  }
+  FileStatus replaceFile(std::string_view, std::string_view) override { return FileStatus::ok; }
+
+  std::size_t bytes = 0;
+  std::size_t frames = 0;
+  Grid last;
+
+ private:
+  static constexpr int kMaxEmptyPolls = 100'000;
+  Key take() {
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  Renderer renderer_{GlyphMode::utf8};
+  std::string out_;
+  std::deque<Key> keys_;
+  int emptyPolls_ = 0;
+};
+
+// The title's Enter, the name, and no to instructions and to resuming.
+constexpr std::string_view kStartUpKeys = "\rBOB\rN\rN\r";
+
+RecordingPlatform playStartUp() {
+  RecordingPlatform platform(kStartUpKeys);
+  Console console(platform);
+  runProgram(console);
+  return platform;
+}
+
+void BM_StartUpScreens(benchmark::State& state) {
+  std::size_t bytes = 0;
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    const RecordingPlatform platform = playStartUp();
+    bytes = platform.bytes;
+    frames = platform.frames;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_StartUpScreens)->Unit(benchmark::kMillisecond);
+
+// The screen start-up ends on, drawn from nothing.
+void BM_FullRepaint(benchmark::State& state) {
+  const Grid screen = playStartUp().last;
+  Renderer renderer(GlyphMode::utf8);
+  std::string out;
+  for (auto _ : state) {
+    renderer.invalidate();
+    out.clear();
+    renderer.render(screen, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+BENCHMARK(BM_FullRepaint);
+
+}  // namespace
+}  // namespace kl
+
+BENCHMARK_MAIN();
