@@ -35,7 +35,7 @@ Goods askGood(Game& g, const char* question) {
 // player's number: a product too large for single precision is infinite and
 // so greater than any cash, and an infinite amount never fits.
 bool affordable(float q, float p, float cash) {
-  return std::isfinite(q) && q >= 0 && !(q * p > cash);
+  return std::isfinite(q) && q >= 0 && q * p <= cash;
 }
 
 // The deal's results go through checked(): they are the game's own values.
