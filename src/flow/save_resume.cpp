@@ -1,0 +1,72 @@
+#include "flow/save_resume.h"
+
+#include <optional>
+#include <string>
+
+#include "core/control.h"
+#include "core/number_output.h"
+#include "flow/start_up.h"
+#include "screen/status_panel.h"
+
+namespace kl {
+namespace {
+
+constexpr int kLocationItem = 18;
+
+// The saved port, read without changing the file; nothing when there is no
+// save file yet.
+std::optional<float> savedLocation(Console& con) {
+  try {
+    con.openFile(kSaveFileName, "I");
+  } catch (const Failure& failure) {
+    if (failure.message == "File not found") return std::nullopt;
+    throw;
+  }
+  float location = 0;
+  for (int i = 1; i <= kLocationItem; ++i) location = con.readFileNumber();
+  con.closeFile();
+  return location;
+}
+
+// A damaged save file ends the program before anything is written to it.
+void checkSaveFile(Console& con) {
+  std::string problem;
+  if (!con.fileHoldsNumbers(kSaveFileName, kSaveRecordSize, problem)) fail(problem);
+  // Any other port would fail later, far from its cause, when its name is shown.
+  std::optional<float> location = savedLocation(con);
+  if (location && !(*location >= 1 && *location <= 7))
+    fail(std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
+         ", the ship's port, is not 1 to 7");
+}
+
+}  // namespace
+
+void saveQuestion(Game& g) {
+  Console& con = g.con;
+  con.setCursor(15, 40);
+  con.printText("Do you want to save, Y/N");
+  // The key 8 here asks this question again, from inside readAnswer.
+  readAnswer(g);
+  if (g.state.answer != "Y") con.endProgram();
+  con.openFile(kSaveFileName, "O");
+  writeFileNumbers(con, saveRecord(g.state));
+  con.endProgram();
+}
+
+void resumeGame(Game& g) {
+  Console& con = g.con;
+  checkSaveFile(con);
+  // The new-game record goes behind whatever the file holds, so a missing
+  // file resumes as a new game; the first record is the one read back.
+  con.openFile(kSaveFileName, "A");
+  writeFileNumbers(con, saveRecord(g.state));
+  con.closeFile();
+  con.openFile(kSaveFileName, "I");
+  SaveRecord record{};
+  for (float& value : record) value = con.readFileNumber();
+  con.closeFile();
+  loadSaveRecord(g.state, record);
+  beginPlay(g);
+}
+
+}  // namespace kl
