@@ -238,9 +238,23 @@ TEST_F(PtyTest, FirstScreenShowsTheCreditsBoxAndWaitingCostsNoCpu) {
   EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
   EXPECT_FALSE(p.screen().cursorVisible());
 
-  const long before = p.cpuTicks();
+  // First during the pause that follows the credits, then waiting for the title's Enter.
+  long before = p.cpuTicks();
   p.readUntil([] { return false; }, 1s);
-  EXPECT_LT(p.cpuTicks() - before, 5) << "the program should sleep while it waits";
+  EXPECT_LT(p.cpuTicks() - before, 5) << "the program should sleep while it pauses";
+  if (!p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s)) {
+    GTEST_SKIP() << "the program does not reach the title's question yet";
+  }
+  p.readUntil([] { return false; }, 200ms);
+  before = p.cpuTicks();
+  p.readUntil([] { return false; }, 1s);
+  EXPECT_LT(p.cpuTicks() - before, 5) << "the program should sleep while it waits for a key";
+
+  // Ctrl+C also ends a wait for a key.
+  p.send("\x03");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
+  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
 }
 
 TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
