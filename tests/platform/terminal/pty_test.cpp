@@ -73,7 +73,8 @@ struct TempDir {
 
 class PtyProgram {
  public:
-  explicit PtyProgram(const std::string& term = "xterm-256color") {
+  // Signals in `ignored` start out ignored, as under nohup.
+  explicit PtyProgram(const std::string& term = "xterm-256color", std::vector<int> ignored = {}) {
     std::vector<std::string> env =
         environmentWith({"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
     std::vector<char*> envp = pointers(env);
@@ -84,6 +85,7 @@ class PtyProgram {
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (::chdir(dir_.path.c_str()) != 0) ::_exit(126);
+      for (const int sig : ignored) ::signal(sig, SIG_IGN);
       char* argv[] = {path.data(), nullptr};
       ::execve(path.c_str(), argv, envp.data());
       ::_exit(127);
@@ -271,15 +273,24 @@ TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
   EXPECT_TRUE(cooked(p.modes()));
 }
 
-TEST_F(PtyTest, SigtermRestoresTheTerminalAndKills) {
-  PtyProgram p;
+TEST_F(PtyTest, EndingSignalsRestoreTheTerminalAndKill) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
+    PtyProgram p;
+    waitForFirstScreen(p);
+    ::kill(p.pid(), sig);
+    const std::optional<int> status = p.waitExit(5s);
+    ASSERT_TRUE(status.has_value()) << strsignal(sig);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << strsignal(sig);
+    EXPECT_TRUE(p.output().ends_with(esc::kRestore)) << strsignal(sig);
+    EXPECT_TRUE(cooked(p.modes())) << strsignal(sig);
+  }
+}
+
+TEST_F(PtyTest, HangupIgnoredAtStartStaysIgnored) {
+  PtyProgram p("xterm-256color", {SIGHUP});
   waitForFirstScreen(p);
-  ::kill(p.pid(), SIGTERM);
-  const std::optional<int> status = p.waitExit(5s);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
-  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
-  EXPECT_TRUE(cooked(p.modes()));
+  ::kill(p.pid(), SIGHUP);
+  EXPECT_FALSE(p.waitExit(300ms).has_value()) << "nohup must keep the program running";
 }
 
 TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
