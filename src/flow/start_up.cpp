@@ -40,8 +40,8 @@ void showCredits(Console& con) {
       creditsLine("A game of trade and peril"),
       creditsLine("on the China Seas of 1850"),
       creditsLine(""),
-      cp437("╟") + repeat("─", 43) + cp437("╢"),
       creditsLine("Written by the Kestralombardine crew"),
+      cp437("╟") + repeat("─", 43) + cp437("╢"),
       creditsLine("Version 1.0"),
       cp437("╚") + rule + cp437("╝"),
   };
