@@ -1,0 +1,246 @@
+#include "voyage/voyage.h"
+
+#include <string>
+#include <vector>
+
+#include "market/port_menu.h"
+#include "support/game_fixture.h"
+#include "voyage/random_draws.h"
+
+namespace kl::test {
+namespace {
+
+const std::string kBlankMemo(39, ' ');
+
+class VoyageTest : public GameFixture {
+ protected:
+  std::vector<Grid> shown;
+
+  void SetUp() override {
+    newGame();
+    con.setColor(15, 0);
+    platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
+  }
+
+  // Seeds the generator with the first seed whose draws pass the test; the
+  // draws it will give are kept in `draws`.
+  std::vector<float> draws;
+  void seedFor(int count, const std::function<bool(const std::vector<float>&)>& wanted) {
+    int seed = findSeed(count + 1, wanted);
+    ASSERT_GE(seed, 0);
+    con.seedRandom(seed);
+    draws = drawsAfterSeed(seed, count + 1);
+  }
+  // The path took exactly `count` draws: the next one is the one after them.
+  void expectDrawsTaken(std::size_t count) { EXPECT_EQ(con.random(), draws.at(count)); }
+
+  // The first screen shown whose row holds the text at the column, or -1.
+  int firstShown(int r, int c, const std::string& what) const {
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (textAt(shown[i], r, c, static_cast<int>(what.size())) == what) return static_cast<int>(i);
+    return -1;
+  }
+  bool everOnRow(int r, const std::string& what) const {
+    for (const Grid& grid : shown)
+      if (rowText(grid, r).find(what) != std::string::npos) return true;
+    return false;
+  }
+  void blownOffCourse(bool toChosen);
+  void expectMemoBlank() {
+    for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
+  }
+};
+
+// ---------------------------------------------------------------- leaving port
+
+TEST_F(VoyageTest, OverloadedShipIsRefusedWithABlinkingWarning) {
+  g.state.holdCapacity = -1;
+  platform.type("2");
+  EXPECT_THROW(leavePort(g), BackToMenu);
+  int i = firstShown(16, 40, "       YOUR SHIP IS OVERLOADED!");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 16, 47), "4/0 blink");
+  ASSERT_EQ(platform.sleeps().size(), 1u);  // one medium pause
+  expectMemoBlank();
+  EXPECT_EQ(platform.keysLeft(), 1u);  // no destination asked
+  EXPECT_EQ(g.state.location, 1);
+  EXPECT_EQ(g.state.destination, 0);
+}
+
+TEST_F(VoyageTest, NoFreeSpaceAtAllStillSails) {
+  g.state.holdCapacity = 0;
+  platform.type("2");
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::nextMonth);
+  EXPECT_EQ(g.state.location, 8);
+  EXPECT_EQ(g.state.destination, 2);
+  EXPECT_EQ(text(2, 68, 9), "at Sea   ");
+  EXPECT_EQ(color(2, 68), "15/4");
+  EXPECT_GE(firstShown(16, 40, "Where to now TAI ?...."), 0);
+}
+
+TEST_F(VoyageTest, KeysThatAreNotAnotherPortAskAgain) {
+  // The port the ship lies in, 0, 9, a letter, Enter, Escape: each is asked
+  // again, and the next port key is taken.
+  for (std::string wrong : {"1", "0", "9", "X", "\r", "\x1b", "."}) {
+    SCOPED_TRACE(wrong);
+    shown.clear();
+    g.state.location = 1;
+    g.state.destination = 0;
+    platform.type(wrong + "7");
+    EXPECT_EQ(run([&] { leavePort(g); }), Outcome::nextMonth);
+    EXPECT_EQ(g.state.destination, 7);
+    EXPECT_EQ(g.state.location, 8);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+}
+
+TEST_F(VoyageTest, TheCurrentPortShowsAtSeaAndAsksAgain) {
+  g.state.location = 3;
+  platform.type("3");
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(text(2, 68, 9), "at Sea   ");
+  EXPECT_EQ(color(2, 76), "15/4");
+  EXPECT_EQ(text(16, 40, 22), "Where to now TAI ?....");
+  EXPECT_EQ(g.state.location, 3);
+  EXPECT_EQ(g.state.destination, 0);
+  // From another port, Hong Kong is a destination like any other.
+  platform.type("1");
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::nextMonth);
+  EXPECT_EQ(g.state.destination, 1);
+}
+
+TEST_F(VoyageTest, EightAtTheDestinationQuestionIsTheSaveQuestion) {
+  platform.type("8");
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(text(15, 40, 24), "Do you want to save, Y/N");
+  EXPECT_EQ(g.state.location, 1);
+  platform.type("8N");
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::programEnd);
+  EXPECT_EQ(g.state.location, 1);
+  EXPECT_EQ(g.state.destination, 0);
+}
+
+// ---------------------------------------------------------------- at sea
+
+TEST_F(VoyageTest, ExtraMonthAtSeaSkipsStormAndArrival) {
+  seedFor(1, [](const auto& d) { return chance(d[0], 10) == 9; });
+  g.state.location = 8;
+  g.state.destination = 4;
+  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
+  EXPECT_EQ(g.state.location, 4);
+  EXPECT_FALSE(everOnRow(16, "You have arrived"));
+  EXPECT_TRUE(platform.sleeps().empty());
+  expectMemoBlank();
+  expectDrawsTaken(1);
+}
+
+TEST_F(VoyageTest, OrdinaryVoyageArrivesAndShowsThePort) {
+  seedFor(3, [](const auto& d) {
+    return chance(d[0], 10) < 9 && chance(d[1], 100) < 96 && chance(d[2], 5) != 1;
+  });
+  g.state.location = 8;
+  g.state.destination = 6;
+  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
+  EXPECT_EQ(g.state.location, 6);
+  int i = firstShown(16, 40, "You have arrived at SINGAPORE, TAI");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 2, 68, 9), "SINGAPORE");
+  EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 2, 68), "15/4");
+  EXPECT_FALSE(everOnRow(16, "STORM"));
+  EXPECT_EQ(platform.sleeps().size(), 1u);
+  expectMemoBlank();
+  expectDrawsTaken(3);
+}
+
+TEST_F(VoyageTest, ArrivalPadsAShortNameToNineOnThePanel) {
+  seedFor(1, [](const auto& d) { return chance(d[0], 5) != 1; });
+  con.setCursor(2, 68);
+  con.printText("XXXXXXXXXX");
+  g.state.destination = 2;
+  arrive(g);
+  EXPECT_EQ(text(2, 68, 10), "SHANGHAI X");  // nine cells, no more
+  EXPECT_EQ(color(2, 76), "15/4");
+  expectDrawsTaken(1);
+}
+
+// ---------------------------------------------------------------- storms
+
+TEST_F(VoyageTest, StormThatSinksTheShipEndsTheGame) {
+  seedFor(2, [](const auto& d) { return chance(d[0], 100) >= 96 && chance(d[1], 100) >= 75; });
+  g.state.destination = g.state.location = 5;
+  Outcome outcome = run([&] { stormCheck(g); });
+  EXPECT_NE(outcome, Outcome::returned);
+  EXPECT_NE(outcome, Outcome::failure) << failureMessage;
+  EXPECT_GE(firstShown(16, 40, "A STORM IS APPROACHING, TAI!!"), 0);
+  EXPECT_TRUE(everOnRow(16, "MAJOR STORM AT SEA SINKS TAI"));
+  EXPECT_TRUE(everOnRow(16, "SINKS TAI THE TRADER"));
+  EXPECT_FALSE(everOnRow(17, "Hurray"));
+  EXPECT_TRUE(g.state.newsText.empty());
+  EXPECT_EQ(platform.tones().size(), 52u);  // the news siren
+}
+
+TEST_F(VoyageTest, StormWeatheredKeepsBothLinesThenGoesOn) {
+  seedFor(3, [](const auto& d) {
+    return chance(d[0], 100) >= 96 && chance(d[1], 100) < 75 && chance(d[2], 5) != 4;
+  });
+  g.state.destination = g.state.location = 5;
+  EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::returned);
+  int i = firstShown(17, 40, "Hurray!! WE MADE IT!!");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 16, 40, 29),
+            "A STORM IS APPROACHING, TAI!!");
+  EXPECT_EQ(g.state.location, 5);
+  EXPECT_EQ(g.state.destination, 5);
+  EXPECT_EQ(platform.sleeps().size(), 2u);
+  expectMemoBlank();
+  expectDrawsTaken(3);
+}
+
+// The ship bound for Kowloon is blown to another port or, by the same
+// chance, to Kowloon itself: the message shows either way.
+void VoyageTest::blownOffCourse(bool toChosen) {
+  seedFor(4, [&](const auto& d) {
+    int p = chance(d[3], 7) + 1;
+    return chance(d[0], 100) >= 96 && chance(d[1], 100) < 75 && chance(d[2], 5) == 4 &&
+           (p == 3) == toChosen;
+  });
+  const float p = static_cast<float>(chance(draws.at(3), 7) + 1);
+  g.state.location = 8;
+  g.state.destination = 3;
+  EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::returned);
+  EXPECT_EQ(g.state.location, p);
+  EXPECT_EQ(g.state.destination, p);
+  const std::string name = portName(g.state, p);
+  int i = firstShown(16, 40, "We've been blown off course to");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 17, 40, static_cast<int>(name.size())),
+            name);
+  expectMemoBlank();
+  expectDrawsTaken(4);
+}
+
+TEST_F(VoyageTest, StormBlowsTheShipToAnotherPort) {
+  blownOffCourse(false);
+}
+TEST_F(VoyageTest, StormBlowsTheShipToTheChosenPortAndSaysSo) {
+  blownOffCourse(true);
+}
+
+TEST_F(VoyageTest, BlownOffCourseArrivesAtTheNewPort) {
+  seedFor(7, [](const auto& d) {
+    return chance(d[0], 10) < 9 && chance(d[1], 100) >= 96 && chance(d[2], 100) < 75 &&
+           chance(d[3], 5) == 4 && chance(d[4], 7) + 1 == 7 && chance(d[5], 5) != 1;
+  });
+  g.state.location = 8;
+  g.state.destination = 2;
+  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
+  EXPECT_EQ(g.state.location, 7);
+  EXPECT_GE(firstShown(16, 40, "You have arrived at DJAKARTA, TAI"), 0);
+  EXPECT_EQ(text(2, 68, 9), "DJAKARTA ");
+  // Storm, hurray, blown (short, then medium), arrival.
+  EXPECT_EQ(platform.sleeps().size(), 5u);
+  expectDrawsTaken(6);
+}
+
+}  // namespace
+}  // namespace kl::test
