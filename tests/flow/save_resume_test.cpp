@@ -1,0 +1,222 @@
+#include "flow/save_resume.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "flow/program.h"
+#include "support/game_fixture.h"
+
+namespace kl::test {
+namespace {
+
+const std::string kNewGameLine = "1,1850,0,0,15000,0,0,1300,0,0,150,0,0,10,5000,400,0,1,50,0\r\n";
+// A game saved in Saigon in March 1851 with goods, a half price and guns.
+const std::string kSavedLine = "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n";
+
+class SaveResumeTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    newGame();
+    // Seconds 38: no price row and no port news in the resumed month.
+    platform.setClock(10, 0, 38);
+  }
+
+  std::string path(const std::string& name = kSaveFileName) const {
+    return platform.filePath(name);
+  }
+  bool exists(const std::string& name = kSaveFileName) const {
+    return std::filesystem::exists(path(name));
+  }
+  std::string bytes(const std::string& name = kSaveFileName) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void write(const std::string& content, const std::string& name = kSaveFileName) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+  std::size_t filesInFolder() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(platform.folder()))
+      ++n;
+    return n;
+  }
+};
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(SaveResumeTest, YesSavesTheRecordAsOneLineThenEnds) {
+  for (std::string yes : {"Y", "y"}) {
+    SCOPED_TRACE(yes);
+    write("old content\r\n\x1a");
+    platform.type(yes);
+    EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
+  }
+}
+
+TEST_F(SaveResumeTest, TheQuestionStandsInTheMemo) {
+  EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(text(15, 40, 24), "Do you want to save, Y/N");
+}
+
+TEST_F(SaveResumeTest, LargeHalfAndNegativeValuesAreWrittenInTheirPlainText) {
+  g.state.cash = 12345678;
+  g.state.price[opium] = 0.5f;
+  g.state.bankBalance = 10000000;
+  g.state.guns = -5;
+  g.state.holdCapacity = 7.5f;
+  platform.type("Y");
+  EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+  EXPECT_EQ(bytes(),
+            "1,1850,0,0,.5,0,0,1300,0,0,150,0,0,10,5000,1.234568E+07,1E+07,1,7.5,-5\r\n\x1a");
+}
+
+TEST_F(SaveResumeTest, AnyOtherAnswerEndsWithoutTouchingTheFile) {
+  for (std::string keys : {"N", "\x1b", "\r", " ", "88N"}) {
+    SCOPED_TRACE(keys);
+    write(kSavedLine + "\x1a");
+    platform.type(keys);
+    EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+    EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+    EXPECT_EQ(platform.keysLeft(), 0u);
+  }
+  std::filesystem::remove(path());
+  platform.type("N");
+  EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+  EXPECT_FALSE(exists());
+}
+
+TEST_F(SaveResumeTest, EightAsksAgainAndThenSaves) {
+  platform.type("8Y");
+  EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+  EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
+}
+
+// ---------------------------------------------------------------- resuming
+
+TEST_F(SaveResumeTest, ResumeWithoutAFileStartsANewGameAndLeavesItsRecord) {
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
+  // The first month has run: one month of interest, the date a month on.
+  EXPECT_EQ(g.state.month, 2);
+  EXPECT_EQ(g.state.debt, 5500);
+  EXPECT_EQ(g.state.location, 1);
+}
+
+TEST_F(SaveResumeTest, ResumeLoadsTheFirstLineAndAppendsOne) {
+  write(kSavedLine + "\x1a");
+  g.state.shipSize = 50;
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + "\x1a");
+  const GameState& s = g.state;
+  EXPECT_EQ(s.month, 4);  // March, then the resumed month's step
+  EXPECT_EQ(s.year, 1851);
+  EXPECT_EQ(s.warehouse[opium], 5);
+  EXPECT_EQ(s.aboard[opium], 10);
+  EXPECT_EQ(s.debt, 1100);
+  EXPECT_EQ(s.cash, 777);
+  EXPECT_EQ(s.bankBalance, 250);
+  EXPECT_EQ(s.location, 4);
+  EXPECT_EQ(s.holdCapacity, 30);
+  EXPECT_EQ(s.guns, 2);
+  EXPECT_EQ(s.shipSize, 50);
+  EXPECT_EQ(text(2, 68, 9), "SAIGON   ");
+
+  // Each resume makes the file one line longer; the saved game stays first.
+  Game again{con, {}};
+  setPortNames(again.state);
+  newGameState(again.state);
+  EXPECT_EQ(run([&] { resumeGame(again); }), Outcome::scriptExhausted);
+  EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + kNewGameLine + "\x1a");
+  EXPECT_EQ(again.state.cash, 777);
+}
+
+TEST_F(SaveResumeTest, ResumeAfterASaveRoundTripsToSevenDigits) {
+  g.state.cash = 12345678;
+  g.state.price[silk] = 7.5f;
+  g.state.location = 6;
+  platform.type("Y");
+  EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
+  newGame();
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.cash, 12345680);
+  EXPECT_EQ(g.state.location, 6);
+}
+
+TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
+  write(kSavedLine);
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + "\x1a");
+  EXPECT_EQ(g.state.cash, 777);
+}
+
+TEST_F(SaveResumeTest, TheNameIsFoundWhateverItsCase) {
+  write(kSavedLine + "\x1a", "nam$.dat");
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.cash, 777);
+  EXPECT_EQ(filesInFolder(), 1u);
+  EXPECT_EQ(bytes("nam$.dat"), kSavedLine + kNewGameLine + "\x1a");
+}
+
+TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
+  struct Case {
+    const char* what;
+    std::string content;
+  };
+  for (const Case& c : {
+           Case{"empty", ""},
+           Case{"short", "1,1850,0,0\r\n\x1a"},
+           Case{"numbers only after the end byte", "1,1850\x1a" + kSavedLine},
+           Case{"not a number",
+                "3,1851,5,X,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n\x1a"},
+           Case{"too large", "3,1851,5,1E99,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"port 9", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,9,30,2\r\n"},
+           Case{"port 0", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,0,30,2\r\n"},
+           Case{"at sea", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,8,30,2\r\n"},
+           Case{"port -1", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,-1,30,2\r\n"},
+       }) {
+    SCOPED_TRACE(c.what);
+    failureMessage.clear();
+    write(c.content);
+    EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::failure);
+    EXPECT_NE(failureMessage.find("NAM$.DAT"), std::string::npos) << failureMessage;
+    EXPECT_EQ(bytes(), c.content);
+  }
+}
+
+TEST_F(SaveResumeTest, AFileBeyondTheSizeLimitIsNotReadNorWritten) {
+  write(kSavedLine);
+  // Sparse: no real bytes are written to make it.
+  std::filesystem::resize_file(path(), Console::kFileLimit + 1);
+  const auto before = std::filesystem::last_write_time(path());
+  EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::failure);
+  EXPECT_NE(failureMessage.find("NAM$.DAT"), std::string::npos) << failureMessage;
+  EXPECT_EQ(std::filesystem::file_size(path()), Console::kFileLimit + 1);
+  EXPECT_EQ(std::filesystem::last_write_time(path()), before);
+  std::ifstream in(path(), std::ios::binary);
+  std::string head(kSavedLine.size(), '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, kSavedLine);
+}
+
+TEST_F(SaveResumeTest, ADamagedFileAtStartUpShowsTheMessageAndFails) {
+  const std::string damaged = "1,2,3\r\n\x1a";
+  write(damaged);
+  // Title, name, no instructions, resume.
+  platform.type("\rTAI\rN\rY\r");
+  int status = -1;
+  EXPECT_NO_THROW(status = runProgram(con));
+  EXPECT_NE(status, 0);
+  bool named = false;
+  for (int r = 1; r <= kRows; ++r)
+    if (row(r).find("NAM$.DAT is damaged") != std::string::npos) named = true;
+  EXPECT_TRUE(named);
+  EXPECT_EQ(bytes(), damaged);
+}
+
+}  // namespace
+}  // namespace kl::test

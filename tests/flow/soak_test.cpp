@@ -1,0 +1,83 @@
+// Thousands of random keys through whole runs of the program: every run must
+// end by the script running out or by the program's own end, never by a
+// failure or a hang.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "core/control.h"
+#include "flow/program.h"
+#include "platform/headless/headless_platform.h"
+#include "support/screen_text.h"
+
+namespace kl::test {
+namespace {
+
+// Keys a player might press, the meaningful ones most often; 8, which ends
+// the run at the save question, seldom, so that games last many months.
+void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int count) {
+  static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
+  std::uniform_int_distribution<int> pick(0, 999);
+  for (int i = 0; i < count; ++i) {
+    int p = pick(rng) / 10;
+    if (pick(rng) < 3) {
+      platform.type("8");
+    } else if (p < 90) {
+      platform.type(std::string(1, common[static_cast<std::size_t>(pick(rng)) % common.size()]));
+    } else if (p < 95) {
+      platform.pushKey(Key{static_cast<std::uint8_t>(1 + pick(rng) * 254 / 999), 0});
+    } else {
+      platform.pushExtended(static_cast<std::uint8_t>(71 + pick(rng) % 13));
+    }
+  }
+}
+
+std::string screenText(const Grid& grid) {
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) out += rowText(grid, r) + "\n";
+  return out;
+}
+
+TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
+  std::mt19937 rng(20240601);
+  std::uniform_int_distribution<int> second(0, 59);
+  std::uniform_int_distribution<int> coin(0, 1);
+  const int runs = 150;
+  int arrivals = 0, keys = 0;
+  std::string saved;  // the save file, carried from run to run
+  for (int game = 0; game < runs; ++game) {
+    HeadlessPlatform platform;
+    if (!saved.empty()) std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << saved;
+    platform.onShow = [&](const Grid& grid) {
+      if (textAt(grid, 16, 40, 19) == "You have arrived at") ++arrivals;
+    };
+    platform.setClock(9 + game % 12, second(rng), second(rng));
+    Console con(platform);
+    // Start-up's seedRandom(0) keeps the low byte of the generator's state:
+    // draws taken now give each run its own sequence of chances.
+    for (int i = second(rng) * 4; i > 0; --i) con.random();
+    // Through the title and the questions of start-up, resuming or not.
+    platform.type("\rTAI\rN\r");
+    platform.type(coin(rng) != 0 ? "Y\r" : "N\r");
+    typeRandomKeys(platform, rng, 2000);
+    const std::size_t queued = platform.keysLeft();
+    try {
+      int status = runProgram(con);
+      ASSERT_EQ(status, 0) << "game " << game << "\n" << screenText(con.grid());
+    } catch (const ScriptExhausted&) {
+      // The keys ran out in the middle of play.
+    }
+    keys += static_cast<int>(queued - platform.keysLeft());
+    std::ifstream in(platform.filePath("NAM$.DAT"), std::ios::binary);
+    if (in) saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // Enough play to matter: the keys were read and ships sailed.
+  EXPECT_GT(keys, 20000);
+  EXPECT_GT(arrivals, runs);
+}
+
+}  // namespace
+}  // namespace kl::test
