@@ -429,38 +429,43 @@ float Console::readFileNumber() {
   return scanned.number;
 }
 
-bool Console::fileHoldsNumbers(std::string_view name, int count, std::string& problem) {
+Console::FileCheck Console::checkFileNumbers(std::string_view name, int count) {
+  FileCheck check;
   FileRead read = platform_.readFile(name, kFileLimit);
-  std::string shownName(name);
+  const std::string shownName(name);
   switch (read.status) {
     case FileStatus::notFound:
-      return true;
+      return check;
     case FileStatus::tooLarge:
-      problem = shownName + " is too large to be a saved game";
-      return false;
+      check.exists = true;
+      check.problem = shownName + " is too large to be a saved game";
+      return check;
     case FileStatus::ok:
+      check.exists = true;
       break;
     default:
-      problem = shownName + " cannot be read";
-      return false;
+      check.exists = true;
+      check.problem = shownName + " cannot be read";
+      return check;
   }
   std::string_view bytes = beforeEndOfFile(read.bytes);
   std::size_t at = 0;
   for (int i = 1; i <= count; ++i) {
     std::optional<std::string_view> item = nextFileItem(bytes, at);
     if (!item) {
-      problem =
+      check.problem =
           shownName + " is damaged: it holds fewer than " + std::to_string(count) + " numbers";
-      return false;
+      return check;
     }
     ScanResult scanned = scanNumber(*item);
     bool isNumber = scanned.rest.size() < item->size() && isBlank(scanned.rest);
     if (!isNumber || scanned.overflow) {
-      problem = shownName + " is damaged: item " + std::to_string(i) + " is not a number";
-      return false;
+      check.problem = shownName + " is damaged: item " + std::to_string(i) + " is not a number";
+      return check;
     }
+    check.numbers.push_back(scanned.number);
   }
-  return true;
+  return check;
 }
 
 void Console::closeFile() {

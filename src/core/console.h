@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/grid.h"
 #include "core/platform.h"
@@ -66,9 +67,14 @@ class Console {
   float readFileNumber();
   void writeFileLine(std::string_view text);
   void closeFile();
-  // True when the file's first numbers can be read, without changing it.
-  // Damage is reported through the message.
-  bool fileHoldsNumbers(std::string_view name, int count, std::string& problem);
+  // The file's first numbers, read without changing it or opening the file
+  // slot; `problem` says what makes an existing file unreadable.
+  struct FileCheck {
+    bool exists = false;
+    std::vector<float> numbers;
+    std::string problem;
+  };
+  FileCheck checkFileNumbers(std::string_view name, int count);
 
   // A failure message at the start of a new row, as the program ends.
   void writeFailure(std::string_view message);

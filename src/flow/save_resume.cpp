@@ -1,6 +1,5 @@
 #include "flow/save_resume.h"
 
-#include <optional>
 #include <string>
 
 #include "core/control.h"
@@ -11,30 +10,16 @@
 namespace kl {
 namespace {
 
-constexpr int kLocationItem = 18;
-
-// The saved port, read without changing the file; nothing when there is no
-// save file yet.
-std::optional<float> savedLocation(Console& con) {
-  try {
-    con.openFile(kSaveFileName, "I");
-  } catch (const Failure& failure) {
-    if (failure.message == "File not found") return std::nullopt;
-    throw;
-  }
-  float location = 0;
-  for (int i = 1; i <= kLocationItem; ++i) location = con.readFileNumber();
-  con.closeFile();
-  return location;
-}
+constexpr std::size_t kLocationItem = 18;
 
 // A damaged save file ends the program before anything is written to it.
 void checkSaveFile(Console& con) {
-  std::string problem;
-  if (!con.fileHoldsNumbers(kSaveFileName, kSaveRecordSize, problem)) fail(problem);
+  Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
+  if (!check.problem.empty()) fail(check.problem);
   // Any other port would fail later, far from its cause, when its name is shown.
-  std::optional<float> location = savedLocation(con);
-  if (location && !(*location >= 1 && *location <= 7))
+  if (!check.exists) return;
+  float location = check.numbers[kLocationItem - 1];
+  if (!(location >= 1 && location <= 7))
     fail(std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
          ", the ship's port, is not 1 to 7");
 }

@@ -329,6 +329,7 @@ TEST_F(ConsoleTest, MissingFileForInputIsFileNotFound) {
 }
 
 TEST_F(ConsoleTest, FileChecksFindDamageWithoutTouchingTheFile) {
+  EXPECT_FALSE(con.checkFileNumbers("NAM$.DAT", 3).exists);
   struct Case {
     const char* bytes;
     bool ok;
@@ -337,10 +338,13 @@ TEST_F(ConsoleTest, FileChecksFindDamageWithoutTouchingTheFile) {
        {Case{"1,2,3\r\n\x1a", true}, Case{"1,2\r\n\x1a", false}, Case{"1,x,3\r\n\x1a", false},
         Case{"1,2\r\n3,4\x1a", true}, Case{"1,2,3,4", true}}) {
     writeFileBytes("NAM$.DAT", c.bytes);
-    std::string problem;
-    EXPECT_EQ(con.fileHoldsNumbers("NAM$.DAT", 3, problem), c.ok) << c.bytes;
-    if (!c.ok) {
-      EXPECT_NE(problem.find("NAM$.DAT"), std::string::npos);
+    Console::FileCheck check = con.checkFileNumbers("NAM$.DAT", 3);
+    EXPECT_TRUE(check.exists);
+    EXPECT_EQ(check.problem.empty(), c.ok) << c.bytes;
+    if (c.ok) {
+      EXPECT_EQ(check.numbers, (std::vector<float>{1, 2, 3}));
+    } else {
+      EXPECT_NE(check.problem.find("NAM$.DAT"), std::string::npos);
     }
     EXPECT_EQ(readFileBytes("NAM$.DAT"), c.bytes);
   }
