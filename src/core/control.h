@@ -28,6 +28,8 @@ struct NextMonth {};
 // A finished game restarts start-up with a cleared state.
 struct PlayAgain {};
 
-[[noreturn]] inline void fail(std::string message) { throw Failure{std::move(message)}; }
+[[noreturn]] inline void fail(std::string message) {
+  throw Failure{std::move(message)};
+}
 
 }  // namespace kl

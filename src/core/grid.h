@@ -24,7 +24,9 @@ struct Grid {
   bool cursorVisible = false;
 
   // Rows and columns count from 1.
-  Cell& at(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)]; }
+  Cell& at(int row, int col) {
+    return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
+  }
   const Cell& at(int row, int col) const {
     return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
   }

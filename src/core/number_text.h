@@ -15,9 +15,9 @@ std::string pictureText(std::string_view picture, float value);
 std::string pictureText(std::string_view picture, std::string_view text);
 
 struct ScanResult {
-  float number = 0;        // +-infinity when overflow is set
-  std::string_view rest;   // the text after the number and the blanks behind it
-  bool overflow = false;   // too large for single precision
+  float number = 0;       // +-infinity when overflow is set
+  std::string_view rest;  // the text after the number and the blanks behind it
+  bool overflow = false;  // too large for single precision
 };
 
 // The number at the start of the text by the number grammar: blanks skipped

@@ -5,6 +5,8 @@
 namespace kl {
 
 // Transfers between the hold and the warehouse come later; leaving goes on.
-void transferCargo(Game& g) { leavePort(g); }
+void transferCargo(Game& g) {
+  leavePort(g);
+}
 
 }  // namespace kl
