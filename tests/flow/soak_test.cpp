@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 
 #include "core/control.h"
@@ -46,7 +47,8 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   std::uniform_int_distribution<int> second(0, 59);
   std::uniform_int_distribution<int> coin(0, 1);
   const int runs = 150;
-  int arrivals = 0, keys = 0;
+  int arrivals = 0, keys = 0, clockReads = 0;
+  std::set<std::uintptr_t> clockFrames;
   std::string saved;  // the save file, carried from run to run
   for (int game = 0; game < runs; ++game) {
     HeadlessPlatform platform;
@@ -71,12 +73,18 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
       // The keys ran out in the middle of play.
     }
     keys += static_cast<int>(queued - platform.keysLeft());
+    clockReads += platform.clockReads();
+    clockFrames.insert(platform.clockReadFrames().begin(), platform.clockReadFrames().end());
     std::ifstream in(platform.filePath("NAM$.DAT"), std::ios::binary);
     if (in) saved.assign(std::istreambuf_iterator<char>(in), {});
   }
   // Enough play to matter: the keys were read and ships sailed.
   EXPECT_GT(keys, 20000);
   EXPECT_GT(arrivals, runs);
+  // A flat stack: months and games all read the clock from a handful of
+  // depths (prices and news, a new or a resumed game), however long the play.
+  EXPECT_GT(clockReads, 2000);
+  EXPECT_LE(clockFrames.size(), 8u) << clockReads;
 }
 
 }  // namespace

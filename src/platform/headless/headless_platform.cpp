@@ -60,6 +60,8 @@ void HeadlessPlatform::waitForKey() {
 }
 
 std::int64_t HeadlessPlatform::wallClockMillis() {
+  ++clockReads_;
+  clockReadFrames_.insert(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
   if (clockQueue_.empty()) return clock_;
   clock_ = clockQueue_.front();
   clockQueue_.pop_front();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class HeadlessPlatform : public Platform {
   const std::vector<ToneRecord>& tones() const { return tones_; }
   const std::vector<std::chrono::microseconds>& sleeps() const { return sleeps_; }
   int shows() const { return shows_; }
+  // The stack frames the wall clock was read from: the game reads it at the
+  // same depth every month, so a stack that grew with play shows up here.
+  const std::set<std::uintptr_t>& clockReadFrames() const { return clockReadFrames_; }
+  int clockReads() const { return clockReads_; }
   // Called at every show with the grid; a test may watch the screen change.
   std::function<void(const Grid&)> onShow;
 
@@ -71,6 +76,8 @@ class HeadlessPlatform : public Platform {
   std::vector<ToneRecord> tones_;
   std::vector<std::chrono::microseconds> sleeps_;
   int shows_ = 0;
+  std::set<std::uintptr_t> clockReadFrames_;
+  int clockReads_ = 0;
   FileStore files_;
 };
 
