@@ -32,8 +32,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// The program built beside these tests, unless KL_BINARY names another.
 const char* binary() {
-  return std::getenv("KL_BINARY");
+  const char* chosen = std::getenv("KL_BINARY");
+  return chosen != nullptr ? chosen : KL_BINARY_PATH;
 }
 
 // The environment for the program: ours with the given variables replaced.
@@ -100,6 +102,7 @@ class PtyProgram {
   }
 
   bool started() const { return pid_ > 0; }
+  const std::string& folder() const { return dir_.path; }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   const test::VtScreen& screen() const { return vt_; }
@@ -257,6 +260,45 @@ TEST_F(PtyTest, FirstScreenShowsTheCreditsBoxAndWaitingCostsNoCpu) {
   ASSERT_TRUE(p.waitExit(5s).has_value());
   EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
   EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+}
+
+// A whole session as a player has it: start-up, the main screen, a save with
+// the key 8, and the screen left in place with the terminal restored.
+TEST_F(PtyTest, PlaysFromTheTitleToTheMainScreenAndSaves) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+  // The story box in yellow on red (ANSI 11 on 1).
+  EXPECT_EQ(p.screen().rowText(4).substr(5, 61),
+            U"     It is January 1 1850. You are a small-time trader plying");
+  EXPECT_EQ(p.screen().at(4, 6).fg, 11);
+  EXPECT_EQ(p.screen().at(4, 6).bg, 1);
+  p.send("\r");
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
+  p.send("tai\r");
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.screen().screenContains(U"instructions, TAI? Y/N?"); }, 5s));
+  p.send("n\r");
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
+  p.send("n\r");
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 5s));
+  EXPECT_EQ(p.screen().rowText(2).substr(0, 47),
+            U"\u2551 Date 2 - 1850                KESTRALOMBARDINE");
+  EXPECT_EQ(p.screen().rowText(22).substr(63, 16), U"\u2502  EXIT        \u2551");
+  p.send("8");
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.screen().screenContains(U"Do you want to save, Y/N"); }, 5s));
+  p.send("y");
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(p.screen().screenContains(U"HongKong Warehouse")) << "the screen keeps its contents";
+  std::ifstream save(p.folder() + "/NAM$.DAT", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes.starts_with("2,1850,0,0,")) << bytes;
+  EXPECT_TRUE(bytes.ends_with("\r\n\x1a")) << bytes;
 }
 
 TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
