@@ -136,7 +136,7 @@ TEST(PictureText, TextFields) {
       {"\\       \\", "AT SEA", "AT SEA   "},
       {"\\       \\", "MANILA BAY AREA", "MANILA BA"},
       {"\\       \\", "", "         "},
-      {millionaire, "TAIPAN", "    YOU'RE A MILLIONAIRE TAIPAN       "},
+      {millionaire, "CAPTAIN", "    YOU'RE A MILLIONAIRE CAPTAIN      "},
       {millionaire, "A VERY LONG NAME INDEED", "    YOU'RE A MILLIONAIRE A VERY LONG  "},
       {"\\\\", "XYZ", "XY"},
   };
