@@ -1,5 +1,10 @@
 #include "flow/save_resume.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,6 +61,27 @@ TEST_F(SaveResumeTest, YesSavesTheRecordAsOneLineThenEnds) {
     EXPECT_EQ(exitStatus, 0);
     EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
   }
+}
+
+TEST_F(SaveResumeTest, AFullDiskEndsWithDiskFullAndKeepsTheOldSave) {
+  write(kSavedLine + "\x1a");
+  // In a child, where a file size limit makes every write past it fail as on
+  // a full disk; the program's end comes through runProgram's failure path.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    platform.type("Y");
+    Outcome outcome = run([&] { saveQuestion(g); });
+    ::_exit(outcome == Outcome::failure && failureMessage == "Disk full" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+  EXPECT_EQ(filesInFolder(), 1u);
 }
 
 TEST_F(SaveResumeTest, TheQuestionStandsInTheMemo) {

@@ -1,0 +1,121 @@
+#include "platform/file_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kl-store-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+  }
+  std::string contents(const std::string& name) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // Only the named files are in the folder: no temporary file is left behind.
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::string dir;
+};
+
+TEST_F(FileStoreTest, ReadsWhateverTheCaseOfTheName) {
+  FileStore store(dir);
+  EXPECT_EQ(store.read("NAM$.DAT", 100).status, FileStatus::notFound);
+  write("Nam$.dat", "1,2\r\n\x1a");
+  FileRead read = store.read("NAM$.DAT", 100);
+  EXPECT_EQ(read.status, FileStatus::ok);
+  EXPECT_EQ(read.bytes, "1,2\r\n\x1a");
+}
+
+TEST_F(FileStoreTest, AFileOverTheLimitIsNotRead) {
+  FileStore store(dir);
+  write("NAM$.DAT", "");
+  fs::resize_file(dir + "/NAM$.DAT", 1ull << 32);  // sparse: nothing is written
+  FileRead read = store.read("NAM$.DAT", 1 << 20);
+  EXPECT_EQ(read.status, FileStatus::tooLarge);
+  EXPECT_TRUE(read.bytes.empty());
+}
+
+TEST_F(FileStoreTest, ReplaceKeepsTheExistingNameAndPermissions) {
+  FileStore store(dir);
+  write("nam$.dat", "old");
+  ::chmod((dir + "/nam$.dat").c_str(), 0600);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ok);
+  EXPECT_EQ(contents("nam$.dat"), "new");
+  EXPECT_EQ(names(), std::vector<std::string>{"nam$.dat"});
+  struct stat info {};
+  ::stat((dir + "/nam$.dat").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  EXPECT_EQ(store.replace("OTHER.DAT", "x"), FileStatus::ok);
+  EXPECT_EQ(contents("OTHER.DAT"), "x");
+}
+
+TEST_F(FileStoreTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
+  // A folder standing where the file should be cannot be replaced.
+  fs::create_directory(dir + "/NAM$.DAT");
+  write("NAM$.DAT/keep", "saved");
+  FileStore store(dir);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ioError);
+  EXPECT_EQ(contents("NAM$.DAT/keep"), "saved");
+  EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+}
+
+TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
+  write("NAM$.DAT", "saved game");
+  // In a child, so the file size limit stays there: writes past it fail as
+  // they would on a full disk.
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    FileStore store(dir);
+    ::_exit(store.replace("NAM$.DAT", std::string(1000, 'x')) == FileStatus::diskFull ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(contents("NAM$.DAT"), "saved game");
+  EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+}
+
+TEST(FileStatusTest, ErrorsMapToTheGamesMessages) {
+  EXPECT_EQ(fileStatusFromErrno(ENOENT), FileStatus::notFound);
+  EXPECT_EQ(fileStatusFromErrno(ENOSPC), FileStatus::diskFull);
+  EXPECT_EQ(fileStatusFromErrno(EDQUOT), FileStatus::diskFull);
+  EXPECT_EQ(fileStatusFromErrno(EIO), FileStatus::ioError);
+  EXPECT_EQ(fileStatusFromErrno(EACCES), FileStatus::ioError);
+}
+
+}  // namespace
+}  // namespace kl
