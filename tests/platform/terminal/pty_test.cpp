@@ -281,8 +281,9 @@ TEST_F(PtyTest, PlaysFromTheTitleToTheMainScreenAndSaves) {
   p.send("n\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
   p.send("n\r");
+  // The clock may bring port news first, a ticker of several seconds.
   ASSERT_TRUE(
-      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 5s));
+      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 20s));
   EXPECT_EQ(p.screen().rowText(2).substr(0, 47),
             U"\u2551 Date 2 - 1850                KESTRALOMBARDINE");
   EXPECT_EQ(p.screen().rowText(22).substr(63, 16), U"\u2502  EXIT        \u2551");
