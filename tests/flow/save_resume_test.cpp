@@ -1,16 +1,12 @@
 #include "flow/save_resume.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "flow/program.h"
+#include "support/full_disk.h"
 #include "support/game_fixture.h"
 
 namespace kl::test {
@@ -65,21 +61,10 @@ TEST_F(SaveResumeTest, YesSavesTheRecordAsOneLineThenEnds) {
 
 TEST_F(SaveResumeTest, AFullDiskEndsWithDiskFullAndKeepsTheOldSave) {
   write(kSavedLine + "\x1a");
-  // In a child, where a file size limit makes every write past it fail as on
-  // a full disk; the program's end comes through runProgram's failure path.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{16, 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  EXPECT_TRUE(holdsOnAFullDisk([&] {
     platform.type("Y");
-    Outcome outcome = run([&] { saveQuestion(g); });
-    ::_exit(outcome == Outcome::failure && failureMessage == "Disk full" ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return run([&] { saveQuestion(g); }) == Outcome::failure && failureMessage == "Disk full";
+  }));
   EXPECT_EQ(bytes(), kSavedLine + "\x1a");
   EXPECT_EQ(filesInFolder(), 1u);
 }

@@ -1,16 +1,14 @@
 #include "platform/file_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/full_disk.h"
 
 namespace kl {
 namespace {
@@ -91,20 +89,9 @@ TEST_F(FileStoreTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 
 TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
   write("NAM$.DAT", "saved game");
-  // In a child, so the file size limit stays there: writes past it fail as
-  // they would on a full disk.
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{16, 16};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    FileStore store(dir);
-    ::_exit(store.replace("NAM$.DAT", std::string(1000, 'x')) == FileStatus::diskFull ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  FileStore store(dir);
+  EXPECT_TRUE(test::holdsOnAFullDisk(
+      [&] { return store.replace("NAM$.DAT", std::string(1000, 'x')) == FileStatus::diskFull; }));
   EXPECT_EQ(contents("NAM$.DAT"), "saved game");
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
 }
