@@ -116,6 +116,47 @@ TEST_F(StartUpTest, BannerThenStoryInYellowOnRed) {
   EXPECT_TRUE(story.cursorVisible);
 }
 
+// The story screen, every cell: the box covers the banner and the credits, and
+// everything around it is still the blank screen of start-up.
+TEST_F(StartUpTest, StoryScreenCellByCell) {
+  play("");
+  const Grid& story = shown.at(2);
+  const std::vector<std::string> text{
+      "",
+      "",
+      "",
+      "It is January 1 1850. You are a small-time trader plying",
+      "the China Seas in search of a fast buck. It's a rotten",
+      "miserable business but somebody has to do it. Besides,",
+      "there's a fortune to be made.",
+      "",
+      "Luckily you are every bit as rotten as your work and you",
+      "have no scruples about buying and selling arms and opium to",
+      "the highest bidder.",
+      "",
+      "But it's dangerous and you have enemies everywhere. Meanest",
+      "of all is the elder brother Wu, the notorious moneylender,",
+      "who hounds you relentlessly from port to port. There are",
+      "thieves in the streets, pirates on the high seas and vicious",
+      "storms to sink your ship.",
+      "",
+      "And now, if you are game to continue, press ENTER...",
+      "",
+      ""};
+  for (int r = 1; r <= kRows; ++r) {
+    std::string expected(80, ' ');
+    if (r == 2 || r == 21) expected.replace(5, 68, std::string(68, '#'));
+    if (r > 2 && r < 21 && !text[static_cast<std::size_t>(r - 1)].empty())
+      expected.replace(10, text[static_cast<std::size_t>(r - 1)].size(),
+                       text[static_cast<std::size_t>(r - 1)]);
+    EXPECT_EQ(test::rowText(story, r), expected) << "row " << r;
+    for (int c = 1; c <= kCols; ++c) {
+      bool inBox = r >= 2 && r <= 21 && c >= 6 && c <= 73;
+      ASSERT_EQ(test::colorAt(story, r, c), inBox ? "14/4" : "7/0") << r << "," << c;
+    }
+  }
+}
+
 class NameEntryTest : public StartUpTest {};
 
 TEST_F(NameEntryTest, KeysAboveNinetyLoseThirtyTwoAndEveryOtherKeyIsAppended) {
