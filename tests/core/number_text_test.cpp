@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,38 @@ TEST(Arithmetic, CheckedAndDivideFail) {
   EXPECT_EQ(message([] { divide(1.0f, 0.0f); }), "Division by zero");
   EXPECT_EQ(message([] { divide(0.0f, 0.0f); }), "Division by zero");
   EXPECT_EQ(message([&] { divide(big, 0.5f); }), "Overflow");
+}
+
+// Random floats and random typed text: nothing crashes, a plain text always
+// reads back as itself, and the rest of a scan is always a tail of the input.
+TEST(NumberText, RandomValuesAndTextsKeepTheirInvariants) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  for (int i = 0; i < 20000; ++i) {
+    const float v = std::bit_cast<float>(bits(rng));
+    if (!std::isfinite(v)) continue;
+    std::string text = numberToText(v);
+    if (text.front() == ' ') text.erase(0, 1);
+    const ScanResult r = scanNumber(text);
+    ASSERT_EQ(r.rest, "") << text;
+    ASSERT_FALSE(r.overflow) << text;
+    ASSERT_EQ(numberToText(r.number), numberToText(v)) << text;
+    for (const char* picture : {"######", "$######.##", "HOLD:#####", "$##########"}) {
+      ASSERT_GE(pictureText(picture, v).size(), std::string_view(picture).size()) << v;
+    }
+  }
+  const std::string alphabet = "0123456789.eEdD+-&hHoO%!# ,$xF";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 24);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (int n = length(rng); n > 0; --n) text += alphabet[pick(rng)];
+    const ScanResult r = scanNumber(text);
+    ASSERT_TRUE(std::string_view(text).ends_with(r.rest)) << text;
+    ASSERT_EQ(r.overflow, std::isinf(r.number)) << text;
+    ASSERT_FALSE(std::isnan(r.number)) << text;
+    ASSERT_EQ(textValue(text), r.number) << text;
+  }
 }
 
 }  // namespace
