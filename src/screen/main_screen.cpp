@@ -102,6 +102,13 @@ void showCaption(Console& con, int arrowRow, int arrowCol, int firstRow, int col
   for (const char* line : lines) printAt(con, row++, col, line);
 }
 
+// A caption under the arrow at row 13, held for a long pause, then erased.
+void explainBox(Game& g, int arrowCol, int col, std::initializer_list<const char*> lines) {
+  showCaption(g.con, 13, arrowCol, 15, col, lines);
+  g.con.pauseLong();
+  eraseCaptions(g);
+}
+
 // The top two captions vanish by being written again in blinking black.
 void hideTopCaption(Console& con, int arrowCol, int col, int width) {
   con.setColor(kHidden);
@@ -165,31 +172,25 @@ void drawMainScreen(Game& g) {
   con.setColor(14);
   drawWarehouseBox(con);
   if (instructions) {
-    showCaption(con, 13, 13, 15, 1,
-                {"Total inventory of your warehouse.", "You can only transfer cargo",
-                 "when you are in HongKong."});
-    con.pauseLong();
-    eraseCaptions(g);
+    explainBox(g, 13, 1,
+               {"Total inventory of your warehouse.", "You can only transfer cargo",
+                "when you are in HongKong."});
   }
 
   con.setColor(9);
   drawManifestBox(con);
   if (instructions) {
-    showCaption(con, 13, 40, 15, 25,
-                {"List of items aboard ship. Includes", "ship's hold, which starts at 50,",
-                 "and ship's guns. Both may be", "increased as you wheel and deal."});
-    con.pauseLong();
-    eraseCaptions(g);
+    explainBox(g, 40, 25,
+               {"List of items aboard ship. Includes", "ship's hold, which starts at 50,",
+                "and ship's guns. Both may be", "increased as you wheel and deal."});
   }
 
   con.setColor(5);
   drawPricesBox(con);
   if (instructions) {
-    showCaption(con, 13, 66, 15, 47,
-                {"These are the commodity prices", "at this location. They fluctuate",
-                 "from place to place so check", "closely before buying or selling."});
-    con.pauseLong();
-    eraseCaptions(g);
+    explainBox(g, 66, 47,
+               {"These are the commodity prices", "at this location. They fluctuate",
+                "from place to place so check", "closely before buying or selling."});
   }
 
   con.setColor(11);
