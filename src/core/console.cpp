@@ -375,6 +375,8 @@ void Console::checkFileError(FileStatus status) {
       fail("File not found");
     case FileStatus::diskFull:
       fail("Disk full");
+    case FileStatus::writeProtected:
+      fail("Disk Write Protect");
     case FileStatus::tooLarge:
     case FileStatus::ioError:
       fail("Device I/O Error");

@@ -42,6 +42,10 @@ FileStatus fileStatusFromErrno(int error) {
     case EDQUOT:
     case EFBIG:
       return FileStatus::diskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileStatus::writeProtected;
     default:
       return FileStatus::ioError;
   }
@@ -71,6 +75,8 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   Fd file{::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) {
     result.status = fileStatusFromErrno(errno);
+    // A file we may not read is not a write protection.
+    if (result.status == FileStatus::writeProtected) result.status = FileStatus::ioError;
     return result;
   }
   struct stat info {};

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/full_disk.h"
+#include "support/write_protect.h"
 
 namespace kl {
 namespace {
@@ -96,12 +97,25 @@ TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
 }
 
+TEST_F(FileStoreTest, AReadOnlyFolderIsWriteProtectedAndTheOldSaveSurvives) {
+  write("NAM$.DAT", "saved game");
+  FileStore store(dir);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
+    return store.replace("NAM$.DAT", "new") == FileStatus::writeProtected &&
+           store.read("NAM$.DAT", 100).bytes == "saved game";
+  }));
+  EXPECT_EQ(contents("NAM$.DAT"), "saved game");
+  EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+}
+
 TEST(FileStatusTest, ErrorsMapToTheGamesMessages) {
-  EXPECT_EQ(fileStatusFromErrno(ENOENT), FileStatus::notFound);
-  EXPECT_EQ(fileStatusFromErrno(ENOSPC), FileStatus::diskFull);
-  EXPECT_EQ(fileStatusFromErrno(EDQUOT), FileStatus::diskFull);
-  EXPECT_EQ(fileStatusFromErrno(EIO), FileStatus::ioError);
-  EXPECT_EQ(fileStatusFromErrno(EACCES), FileStatus::ioError);
+  const std::pair<int, FileStatus> cases[] = {
+      {ENOENT, FileStatus::notFound},       {ENOSPC, FileStatus::diskFull},
+      {EDQUOT, FileStatus::diskFull},       {EFBIG, FileStatus::diskFull},
+      {EACCES, FileStatus::writeProtected}, {EPERM, FileStatus::writeProtected},
+      {EROFS, FileStatus::writeProtected},  {EIO, FileStatus::ioError},
+  };
+  for (const auto& [error, status] : cases) EXPECT_EQ(fileStatusFromErrno(error), status) << error;
 }
 
 }  // namespace
