@@ -3,14 +3,20 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 
 namespace kl {
 namespace {
+
+// Temporary files of a save in progress start with this; each is locked by
+// the save that made it, so one that nobody locks was left by a killed save.
+constexpr std::string_view kTempPrefix = ".nam-save-";
 
 // Closes a descriptor on every path.
 struct Fd {
@@ -30,6 +36,30 @@ bool writeAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// The new content, complete on disk, with the permissions it is to have.
+FileStatus fill(int fd, std::string_view bytes, mode_t mode) {
+  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return fileStatusFromErrno(errno);
+  ::fchmod(fd, mode);
+  return FileStatus::ok;
+}
+
+std::string randomTempName() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::string name(kTempPrefix);
+  for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Gives an unnamed file a name in the folder. Without the privilege to link
+// a descriptor directly, its entry in /proc does the same.
+bool linkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 }  // namespace
@@ -72,7 +102,9 @@ std::string FileStore::resolve(std::string_view name) const {
 
 FileRead FileStore::read(std::string_view name, std::size_t limit) {
   FileRead result;
-  Fd file{::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  // Non-blocking, so that a FIFO or a device in the file's place cannot hold
+  // the open; only a regular file is read.
+  Fd file{::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   if (file.fd < 0) {
     result.status = fileStatusFromErrno(errno);
     // A file we may not read is not a write protection.
@@ -112,38 +144,100 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   return result;
 }
 
+void FileStore::removeStaleTemporaries() const {
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
+    Fd file{
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
+    if (file.fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    // Only our own files, and only those no save holds; the name must still
+    // be the file we locked.
+    if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      continue;
+    }
+    ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+mode_t FileStore::modeFor(const std::string& target) const {
+  // Keep the permissions an existing save had, else the usual ones.
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
+                                                    std::string_view bytes, mode_t mode) const {
+  Fd file{::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
+  if (file.fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    return fileStatusFromErrno(errno);
+  }
+  // Locked before it has a name, so that no other save takes it for stale.
+  ::flock(file.fd, LOCK_EX);
+  if (const FileStatus status = fill(file.fd, bytes, mode); status != FileStatus::ok) {
+    return status;
+  }
+  // A name is needed for the rename; it exists only between these two calls.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = directory_ + "/" + randomTempName();
+    if (!linkUnnamed(file.fd, temp)) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;  // nothing was named: the named way can still work
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return fileStatusFromErrno(error);
+    }
+    return FileStatus::ok;
+  }
+  return FileStatus::ioError;
+}
+
+FileStatus FileStore::replaceNamed(const std::string& target, std::string_view bytes,
+                                   mode_t mode) const {
+  for (;;) {
+    std::string temp = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
+    Fd file{::mkstemp(temp.data())};
+    if (file.fd < 0) return fileStatusFromErrno(errno);
+    ::flock(file.fd, LOCK_EX);
+    // Another save may have taken the file for stale before it was locked.
+    struct stat info {};
+    if (::fstat(file.fd, &info) == 0 && info.st_nlink == 0) continue;
+    FileStatus status = fill(file.fd, bytes, mode);
+    if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+      status = fileStatusFromErrno(errno);
+    }
+    if (status != FileStatus::ok) ::unlink(temp.c_str());
+    return status;
+  }
+}
+
 FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
   const std::string target = resolve(name);
+  removeStaleTemporaries();
   // The new content goes to a temporary file beside the old one and is renamed
   // over it only when complete on disk, so no failure loses the saved game.
-  std::string temp = directory_ + "/.nam-save-XXXXXX";
-  Fd file{::mkstemp(temp.data())};
-  if (file.fd < 0) return fileStatusFromErrno(errno);
-  FileStatus status = FileStatus::ok;
-  if (!writeAll(file.fd, bytes) || ::fsync(file.fd) != 0) status = fileStatusFromErrno(errno);
-  if (status == FileStatus::ok) {
-    // Keep the permissions an existing save had, else the usual ones.
-    struct stat info {};
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &info) == 0)
-      mode = info.st_mode & 07777;
-    else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode &= ~mask;
-    }
-    ::fchmod(file.fd, mode);
-  }
-  int closeResult = ::close(file.fd);
-  file.fd = -1;
-  if (status == FileStatus::ok && closeResult != 0) status = fileStatusFromErrno(errno);
-  if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0)
-    status = fileStatusFromErrno(errno);
-  if (status != FileStatus::ok) {
-    ::unlink(temp.c_str());
+  // An unnamed one leaves nothing behind when the program is killed meanwhile.
+  const mode_t mode = modeFor(target);
+  std::optional<FileStatus> status = replaceUnnamed(target, bytes, mode);
+  if (!status) status = replaceNamed(target, bytes, mode);
+  if (*status != FileStatus::ok) {
     // A missing folder is not a missing file.
-    if (status == FileStatus::notFound) status = FileStatus::ioError;
-    return status;
+    return *status == FileStatus::notFound ? FileStatus::ioError : *status;
   }
   // Make the rename itself durable.
   Fd dir{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
