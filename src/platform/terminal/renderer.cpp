@@ -1,5 +1,7 @@
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
+
 #include "core/cp437.h"
 #include "platform/terminal/escapes.h"
 
@@ -157,22 +159,98 @@ void Renderer::drawCell(const Grid& grid, int row, int col, std::string& out) {
   }
 }
 
-void Renderer::render(const Grid& grid, std::string& out) {
-  if (!shownKnown_) {
-    // Reset first so the erase leaves the default background, also outside the 80x25 area.
-    out += esc::kResetAttributes;
-    out += esc::kEraseDisplay;
-    pen_ = Pen{};
+int Renderer::changedCells(const Grid& grid) const {
+  int changed = 0;
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    changed += looksSame(shown_.cells[i], grid.cells[i]) ? 0 : 1;
   }
+  return changed;
+}
+
+void Renderer::eraseDisplay(const Grid& grid, std::string& out) {
+  std::array<int, 8> blanks{};
+  for (const Cell& cell : grid.cells) {
+    if (isBlank(cell)) ++blanks[cell.bg & 7];
+  }
+  const Cell blank{
+      ' ', 7,
+      static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin()),
+      false};
+  setPen(blank, out);
+  out += esc::kEraseDisplay;
+  shown_.cells.fill(blank);
+  shownKnown_ = true;
+}
+
+int Renderer::eraseRun(const Grid& grid, int row, int col, std::string& out) {
+  const Cell& first = grid.at(row, col);
+  auto sameBlank = [&](int c) {
+    const Cell& cell = grid.at(row, c);
+    return isBlank(cell) && cell.bg == first.bg;
+  };
+  auto changed = [&](int c) {
+    return !shownKnown_ || !looksSame(shown_.at(row, c), grid.at(row, c));
+  };
+  int end = col;   // the run of blanks is [col, end)
+  int last = col;  // its last cell that needs changing
+  while (end <= kCols && sameBlank(end)) {
+    if (changed(end)) last = end;
+    ++end;
+  }
+  const int count = last - col + 1;  // the bytes spaces would take
+
+  std::string erase;
+  int after = 0;
+  if (end > kCols && mayEraseRowEnd()) {
+    erase = esc::kEraseRowEnd;
+    after = kCols + 1;
+  } else {
+    esc::appendMove(erase, count, esc::kEraseCharacters);
+    after = last + 1;
+  }
+  // Erasing leaves the cursor at the run's start: the next change on the row
+  // may then need a longer move.
+  std::size_t penalty = 0;
+  int next = after;
+  while (next <= kCols && !changed(next)) ++next;
+  if (next <= kCols) {
+    std::string fromStart;
+    std::string fromEnd;
+    esc::appendMove(fromStart, next - col, esc::kCursorForward);
+    if (next > last + 1) esc::appendMove(fromEnd, next - last - 1, esc::kCursorForward);
+    penalty = fromStart.size() - fromEnd.size();
+  }
+  if (erase.size() + penalty >= static_cast<std::size_t>(count)) return 0;
+
+  moveTo(grid, row, col, out);
+  setPen(first, out);
+  out += erase;
+  for (int c = col; c < after; ++c) shown_.at(row, c) = grid.at(row, c);
+  return after;
+}
+
+void Renderer::drawChanges(const Grid& grid, std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      if (shownKnown_ && looksSame(shown_.at(row, col), grid.at(row, col))) continue;
+    for (int col = 1; col <= kCols;) {
+      if (shownKnown_ && looksSame(shown_.at(row, col), grid.at(row, col))) {
+        ++col;
+        continue;
+      }
+      if (erasable(grid.at(row, col))) {
+        if (const int after = eraseRun(grid, row, col, out)) {
+          col = after;
+          continue;
+        }
+      }
       moveTo(grid, row, col, out);
       drawCell(grid, row, col, out);
+      ++col;
     }
   }
   shownKnown_ = true;
+}
 
+void Renderer::placeCursor(const Grid& grid, std::string& out) {
   if (grid.cursorVisible) {
     out += cheapestMove(grid.cursorRow, grid.cursorCol);
     row_ = grid.cursorRow;
@@ -183,6 +261,42 @@ void Renderer::render(const Grid& grid, std::string& out) {
     out += grid.cursorVisible ? esc::kShowCursor : esc::kHideCursor;
     cursorVisible_ = grid.cursorVisible;
   }
+}
+
+void Renderer::render(const Grid& grid, std::string& out) {
+  // A fifth of the screen: below that, erasing it all never pays.
+  constexpr int kManyChanges = kRows * kCols / 5;
+  const bool mayErase = backgroundErase_ && mayEraseDisplay();
+  if (!shownKnown_) {
+    if (mayErase) {
+      pen_.reset();
+      eraseDisplay(grid, out);
+    } else {
+      // Reset first so the erase leaves the default background, also outside
+      // the 80x25 area; then every cell is drawn.
+      out += esc::kResetAttributes;
+      out += esc::kEraseDisplay;
+      pen_ = Pen{};
+    }
+    drawChanges(grid, out);
+  } else if (mayErase && changedCells(grid) >= kManyChanges) {
+    // A screen that changes much may be cheaper drawn on an erased one.
+    Renderer erased = *this;
+    std::string viaErase;
+    erased.eraseDisplay(grid, viaErase);
+    erased.drawChanges(grid, viaErase);
+    std::string direct;
+    drawChanges(grid, direct);
+    if (viaErase.size() < direct.size()) {
+      *this = std::move(erased);
+      out += viaErase;
+    } else {
+      out += direct;
+    }
+  } else {
+    drawChanges(grid, out);
+  }
+  placeCursor(grid, out);
 }
 
 }  // namespace kl

@@ -11,6 +11,7 @@
 
 #include "core/control.h"
 #include "platform/terminal/escapes.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kl {
 
@@ -42,7 +43,9 @@ GlyphMode glyphModeFromLocale() {
   return isUtf8Name(nl_langinfo(CODESET)) ? GlyphMode::utf8 : GlyphMode::ascii;
 }
 
-TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {}
+TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {
+  renderer_.setBackgroundErase(terminalAbilities().backgroundErase);
+}
 
 void TerminalPlatform::service(bool mayBreak) {
   const TerminalSession::Events events = session_.takeEvents();
@@ -73,6 +76,7 @@ void TerminalPlatform::waitForRoom() {
   bool waited = false;
   for (;;) {
     const TerminalSession::Size size = session_.size();
+    renderer_.setScreenSize(size.rows, size.cols);
     if (size.rows >= kRows && size.cols >= kCols) break;
     if (interruptPending_) return;  // Ctrl+C ends the wait; the game then ends
     std::string message;

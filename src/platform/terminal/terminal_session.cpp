@@ -141,20 +141,8 @@ TerminalSession::TerminalSession() {
 
   for (const int sig : kFatalSignals) install(sig, onFatalSignal);
   for (const int sig : kFlagSignals) install(sig, onFlagSignal);
+  // The first frame erases the screen; nothing is sent before it.
   enterRaw();
-
-  std::string start;
-  start += esc::kHideCursor;
-  start += esc::kResetAttributes;
-  start += esc::kEraseDisplay;
-  start += esc::kHome;
-  try {
-    write(start);
-  } catch (...) {
-    restore();
-    uninstall();
-    throw;
-  }
 }
 
 TerminalSession::~TerminalSession() {
