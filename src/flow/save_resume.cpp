@@ -28,10 +28,12 @@ void checkSaveFile(Console& con) {
 
 void saveQuestion(Game& g) {
   Console& con = g.con;
-  con.setCursor(15, 40);
-  con.printText("Do you want to save, Y/N");
-  // The key 8 here asks this question again, from inside readAnswer.
-  readAnswer(g);
+  // Each further 8 asks again: a loop, so that any number of them is safe.
+  do {
+    con.setCursor(15, 40);
+    con.printText("Do you want to save, Y/N");
+    readAnswerKey(g);
+  } while (g.state.answer == "8");
   if (g.state.answer != "Y") con.endProgram();
   con.openFile(kSaveFileName, "O");
   writeFileNumbers(con, saveRecord(g.state));

@@ -56,7 +56,7 @@ void clearMemo(Game& g) {
   }
 }
 
-void readAnswer(Game& g) {
+void readAnswerKey(Game& g) {
   std::string key = g.con.waitKey();
   // Everything above 'Z' moves down by 32: lower case becomes upper case,
   // and the few other codes up there move along with it.
@@ -65,6 +65,10 @@ void readAnswer(Game& g) {
   g.state.answer = key;
   g.con.tone(1000, 0.1f);
   clearMemo(g);
+}
+
+void readAnswer(Game& g) {
+  readAnswerKey(g);
   if (g.state.answer == "8") saveQuestion(g);
 }
 

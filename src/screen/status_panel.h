@@ -10,5 +10,8 @@ void clearMemo(Game& g);
 // One key into `answer`, upper-cased, a click, the memo blanked; the key 8
 // leads to the save question instead of returning.
 void readAnswer(Game& g);
+// The same key reading with the 8 returned like any other key: the save
+// question's own answer, where a further 8 asks that question again.
+void readAnswerKey(Game& g);
 
 }  // namespace kl
