@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chance.h"
 #include "core/grid.h"
 #include "core/platform.h"
 
@@ -26,6 +27,8 @@ enum class FileMode { output, append, input };
 class Console {
  public:
   explicit Console(Platform& platform);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // --- screen output ---
   void initScreen();
@@ -53,8 +56,11 @@ class Console {
   // readKey call this rather than spin.
   void idleUntilKey();
   std::string clockText();
-  float random();
-  void seedRandom(int seed);
+  float random() { return chance_->draw(); }
+  void seedRandom(int seed) { chance_->seed(seed); }
+  // Draws and seeds go to this source from now on (a test's script of
+  // draws); the console's own generator is the one used until then.
+  void useChance(ChanceSource& source) { chance_ = &source; }
   void tone(float hertz, float ticks);
   void pauseLong();
   void pauseMedium();
@@ -103,7 +109,8 @@ class Console {
   Grid grid_;
   int fg_ = 7;  // 0-31, 16 and above blink
   int bg_ = 0;  // 0-15, 8 and above show as 0-7
-  std::uint32_t randomState_ = 5;
+  Generator generator_;
+  ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
 
   struct OpenFile {

@@ -141,6 +141,18 @@ TEST_F(ConsoleTest, SeedKeepsLowBitsOfTheState) {
   EXPECT_NE(first, 0);
 }
 
+TEST_F(ConsoleTest, AnotherChanceSourceTakesEveryDrawAndSeed) {
+  struct Fixed final : ChanceSource {
+    int seeded = -1;
+    float draw() override { return 0.25f; }
+    void seed(int seed) override { seeded = seed; }
+  } fixed;
+  con.useChance(fixed);
+  con.seedRandom(9);
+  EXPECT_EQ(con.random(), 0.25f);
+  EXPECT_EQ(fixed.seeded, 9);
+}
+
 TEST_F(ConsoleTest, ClockRoundsToTheNearestSecond) {
   struct Case {
     int h, m, s, ms;
