@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/chance.h"
+#include "core/color.h"
 #include "core/grid.h"
 #include "core/platform.h"
 
@@ -36,6 +37,10 @@ class Console {
   void setCursor(int row, int col);
   void setColor(int foreground);
   void setColor(int foreground, int background);
+  void setColor(Color foreground) { setColor(static_cast<int>(foreground)); }
+  void setColor(Color foreground, Color background) {
+    setColor(static_cast<int>(foreground), static_cast<int>(background));
+  }
   // A plain item: moved to the next row first when it is wider than the rest
   // of the row and the cursor is not in column 1.
   void printText(std::string_view text, bool endLine = false);

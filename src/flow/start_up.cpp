@@ -145,7 +145,7 @@ constexpr std::array<const char*, 20> kStory{
 };
 
 void showTitle(Console& con) {
-  con.setColor(14, 4);
+  con.setColor(Color::yellow, Color::red);
   const auto banner = bannerRows();
   for (std::size_t i = 0; i < banner.size(); ++i) {
     con.setCursor(5 + static_cast<int>(i), 8);
@@ -198,7 +198,7 @@ void startUp(Game& g) {
   con.seedRandom(0);
   setPortNames(s);
   showTitle(con);
-  con.setColor(14, 0);
+  con.setColor(Color::yellow, Color::black);
   newGameState(s);
   enterName(g);
 

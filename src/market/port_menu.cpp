@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "market/prices.h"
 #include "market/warehouse.h"
+#include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
 #include "voyage/voyage.h"
@@ -19,11 +20,10 @@ bool isAll(const std::string& text) {
   return text == "A" || text == "a";
 }
 
-// Asks at row 16 until the key names a good.
+// Asks on memo line 2 until the key names a good.
 Goods askGood(Game& g, const char* question) {
   for (;;) {
-    g.con.setCursor(16, 40);
-    g.con.printText(question);
+    printMemo(g.con, 2, question);
     readAnswer(g);
     for (Goods good : allGoods) {
       if (g.state.answer == std::string(1, goodsKeys[good])) return good;
@@ -99,9 +99,8 @@ bool anythingHeld(const GameState& s) {
 
 // One menu question and what follows it; a deal returns to ask again.
 void menuChoice(Game& g) {
-  g.con.setCursor(16, 40);
-  g.con.setColor(15);
-  g.con.printText("Want to Buy, Sell, or Leave?");
+  g.con.setColor(kPlainText);
+  printMemo(g.con, 2, "Want to Buy, Sell, or Leave?");
   readAnswer(g);
   const std::string& key = g.state.answer;
   if (key == "B")
@@ -137,22 +136,20 @@ void menuQuestion(Game& g) {
 
 void askBuyAmount(Game& g, Goods good) {
   Console& con = g.con;
-  con.setCursor(15, 40);
-  con.printText(std::string("Buy how much ") + goodsNames[good], true);
-  con.setCursor(16, 40);
-  con.setColor(10);
+  printMemo(con, 1, std::string("Buy how much ") + goodsNames[good], true);
+  atMemoLine(con, 2);
+  con.setColor(Color::brightGreen);
   con.printText("(YOU CAN AFFORD");
-  con.setColor(12);
+  con.setColor(Color::brightRed);
   printNumber(con, integerPart(divide(g.state.cash, g.state.price[good])));
-  con.setColor(10);
+  con.setColor(Color::brightGreen);
   con.printText(")");
-  con.setColor(15);
+  con.setColor(kPlainText);
 }
 
 void askSellAmount(Game& g, Goods good) {
   clearMemo(g);
-  g.con.setCursor(16, 40);
-  g.con.printText(std::string("Sell how much ") + goodsNames[good]);
+  printMemo(g.con, 2, std::string("Sell how much ") + goodsNames[good]);
 }
 
 }  // namespace kl

@@ -3,9 +3,9 @@
 
 namespace kl {
 
-// Rewrites every value on the main screen; leaves colour 3 on 0.
+// Rewrites every value on the main screen; leaves cyan on black.
 void refreshStatus(Game& g);
-// Blanks the memo rows 15 to 17 from column 40 in the current colour.
+// Blanks the three memo lines in the current colour.
 void clearMemo(Game& g);
 // One key into `answer`, upper-cased, a click, the memo blanked; the key 8
 // leads to the save question instead of returning.
