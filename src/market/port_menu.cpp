@@ -1,12 +1,12 @@
 #include "market/port_menu.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/number_output.h"
 #include "core/number_text.h"
 #include "market/prices.h"
 #include "market/warehouse.h"
+#include "screen/amount_question.h"
 #include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
@@ -15,10 +15,6 @@
 namespace kl {
 
 namespace {
-
-bool isAll(const std::string& text) {
-  return text == "A" || text == "a";
-}
 
 // Asks on memo line 2 until the key names a good.
 Goods askGood(Game& g, const char* question) {
@@ -31,29 +27,16 @@ Goods askGood(Game& g, const char* question) {
   }
 }
 
-// An amount the player can pay for. Nothing here may overflow-fail on the
-// player's number: a product too large for single precision is infinite and
-// so greater than any cash, and an infinite amount never fits.
-bool affordable(float q, float p, float cash) {
-  return std::isfinite(q) && q >= 0 && q * p <= cash;
-}
-
 // The deal's results go through checked(): they are the game's own values.
 void buy(Game& g) {
   const Goods good = askGood(g, "Buy what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  float q = 0;
-  for (;;) {
-    askBuyAmount(g, good);
-    const std::string text = g.con.readTextLine();
-    if (isAll(text)) {
-      q = integerPart(divide(s.cash, p));
-      break;
-    }
-    q = textValue(text);
-    if (affordable(q, p, s.cash)) break;
-  }
+  const float q =
+      askAmount(g, {.ask = [&] { askBuyAmount(g, good); },
+                    .all = [&] { return integerPart(divide(s.cash, p)); },
+                    .unitPrice = p,
+                    .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; }});
   s.cash = checked(s.cash - checked(p * q));
   s.aboard[good] = checked(s.aboard[good] + q);
   s.holdCapacity = checked(s.holdCapacity - q);
@@ -65,18 +48,10 @@ void sell(Game& g) {
   const Goods good = askGood(g, "Sell what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  float q = 0;
-  for (;;) {
-    askSellAmount(g, good);
-    const std::string text = g.con.readTextLine();
-    if (isAll(text)) {
-      q = s.aboard[good];
-      break;
-    }
-    q = textValue(text);
-    // An infinite amount is more than aboard; the comparison cannot fail.
-    if (std::isfinite(q) && q >= 0 && !(q > s.aboard[good])) break;
-  }
+  const float q = askAmount(
+      g, {.ask = [&] { askSellAmount(g, good); },
+          .all = [&] { return s.aboard[good]; },
+          .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);
   s.holdCapacity = checked(s.holdCapacity + q);
