@@ -66,10 +66,12 @@ bool anythingHeld(const GameState& s) {
   return false;
 }
 
-// Either starts the next month or throws BackToMenu.
-[[noreturn]] void leave(Game& g) {
-  if (g.state.location == port::hongKong && anythingHeld(g.state)) transferCargo(g);
-  leavePort(g);
+// Starts the next month, or returns to the menu question.
+void leave(Game& g) {
+  if (g.state.location == port::hongKong && anythingHeld(g.state))
+    transferCargo(g);
+  else
+    leavePort(g);
 }
 
 // One menu question and what follows it; a deal returns to ask again.
@@ -101,12 +103,7 @@ void portMenu(Game& g) {
 
 void menuQuestion(Game& g) {
   // A loop, not recursion: the player may come back here any number of times.
-  for (;;) {
-    try {
-      menuChoice(g);
-    } catch (const BackToMenu&) {
-    }
-  }
+  for (;;) menuChoice(g);
 }
 
 void askBuyAmount(Game& g, Goods good) {

@@ -6,7 +6,6 @@
 #include "core/number_text.h"
 #include "flow/game_end.h"
 #include "flow/turn_cycle.h"
-#include "market/port_menu.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
 #include "screen/status_panel.h"
@@ -21,7 +20,7 @@ void leavePort(Game& g) {
     printMemo(con, 2, "       YOUR SHIP IS OVERLOADED!");
     con.pauseMedium();
     clearMemo(g);
-    throw BackToMenu{};
+    return;
   }
   for (;;) {
     clearMemo(g);

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "market/port_menu.h"
 #include "support/game_fixture.h"
 
 namespace kl::test {
@@ -43,7 +42,7 @@ class VoyageTest : public GameFixture {
 TEST_F(VoyageTest, OverloadedShipIsRefusedWithABlinkingWarning) {
   g.state.holdCapacity = -1;
   platform.type("2");
-  EXPECT_THROW(leavePort(g), BackToMenu);
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::returned);
   int i = firstShown(16, 40, "       YOUR SHIP IS OVERLOADED!");
   ASSERT_GE(i, 0);
   EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 16, 47), "4/0 blink");
