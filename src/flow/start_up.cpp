@@ -194,12 +194,9 @@ void startUp(Game& g) {
   con.initScreen();
   showCredits(con);
   con.pauseLong();
-  setStartPrices(s);
-  con.seedRandom(0);
-  setPortNames(s);
+  newGameBeforeTitle(g);
   showTitle(con);
-  con.setColor(Color::yellow, Color::black);
-  newGameState(s);
+  newGameAfterTitle(g);
   enterName(g);
 
   con.setCursor(23, 6);
@@ -212,6 +209,19 @@ void startUp(Game& g) {
   con.printText("Do you wish to resume your previous game " + s.playerName + ", Y/N");
   if (answersYes(con)) resumeGame(g);
   beginPlay(g);
+}
+
+void newGameBeforeTitle(Game& g) {
+  setStartPrices(g.state);
+  // Always 0, once a start-up: every run draws the same sequence.
+  g.con.seedRandom(0);
+  setPortNames(g.state);
+}
+
+void newGameAfterTitle(Game& g) {
+  // The title's text box stays on the screen above the questions.
+  g.con.setColor(Color::yellow, Color::black);
+  newGameState(g.state);
 }
 
 void beginPlay(Game& g) {

@@ -141,8 +141,8 @@ TEST_F(SaveResumeTest, ResumeLoadsTheFirstLineAndAppendsOne) {
 
   // Each resume makes the file one line longer; the saved game stays first.
   Game again{con, {}};
-  setPortNames(again.state);
-  newGameState(again.state);
+  newGameBeforeTitle(again);
+  newGameAfterTitle(again);
   chance.script(quietPortMenu());
   EXPECT_EQ(run([&] { resumeGame(again); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + kNewGameLine + "\x1a");

@@ -9,6 +9,7 @@
 
 #include "core/control.h"
 #include "core/game.h"
+#include "flow/start_up.h"
 #include "platform/headless/headless_platform.h"
 #include "support/chance.h"
 #include "support/screen_text.h"
@@ -42,13 +43,11 @@ class GameFixture : public ::testing::Test {
     EXPECT_EQ(chance.left(), 0u) << "scripted draws the game did not take";
   }
 
-  // A new game as start-up leaves it, with the console's colour 14 on 0.
+  // A new game as start-up sets it up, without its screens, and the name typed.
   void newGame(std::string name = "TAI") {
-    setStartPrices(g.state);
-    setPortNames(g.state);
-    newGameState(g.state);
+    newGameBeforeTitle(g);
+    newGameAfterTitle(g);
     g.state.playerName = std::move(name);
-    con.seedRandom(0);
   }
 
   // The port menu's entry with nothing happening: no robbery or police (2 of
