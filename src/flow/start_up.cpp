@@ -219,7 +219,7 @@ void newGameBeforeTitle(Game& g) {
 }
 
 void newGameAfterTitle(Game& g) {
-  // The title's text box stays on the screen above the questions.
+  // Not cleared: the title's text box stays above the questions.
   g.con.setColor(Color::yellow, Color::black);
   newGameState(g.state);
 }
