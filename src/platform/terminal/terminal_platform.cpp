@@ -145,13 +145,17 @@ void TerminalPlatform::show(const Grid& grid) {
   if (!out_.empty()) session_.write(out_);
 }
 
-std::optional<Key> TerminalPlatform::pollKey() {
-  service(true);
-  pollOnce(Clock::now());
+std::optional<Key> TerminalPlatform::takeKey() {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+std::optional<Key> TerminalPlatform::pollKey() {
+  service(true);
+  pollOnce(Clock::now());
+  return takeKey();
 }
 
 void TerminalPlatform::waitForKey() {
@@ -161,6 +165,17 @@ void TerminalPlatform::waitForKey() {
     pollOnce(std::nullopt);
     service(true);
   }
+}
+
+std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  const Clock::time_point end = Clock::now() + limit;
+  service(true);
+  pollOnce(Clock::now());
+  while (keys_.empty() && Clock::now() < end) {
+    pollOnce(end);
+    service(true);
+  }
+  return takeKey();
 }
 
 Key TerminalPlatform::waitKey() {

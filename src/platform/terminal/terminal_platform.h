@@ -28,6 +28,7 @@ class TerminalPlatform final : public Platform {
   std::optional<Key> pollKey() override;
   Key waitKey() override;
   void waitForKey() override;
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override;
   std::int64_t wallClockMillis() override;
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
@@ -43,6 +44,7 @@ class TerminalPlatform final : public Platform {
   // Waits in poll until input, a signal or the time; reads what came.
   void pollOnce(std::optional<Clock::time_point> until);
   void readInput();
+  std::optional<Key> takeKey();
   // Shows a message while the terminal is under 80x25 and waits for it to grow.
   void waitForRoom();
   void repaint();
