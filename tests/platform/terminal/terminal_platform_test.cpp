@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/control.h"
-#include "pty_child.h"
+#include "support/pty_child.h"
 
 namespace kl {
 namespace {
