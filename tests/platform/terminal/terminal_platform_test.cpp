@@ -93,5 +93,23 @@ TEST(TerminalPlatformWait, KeyWaitSleeps) {
   EXPECT_LT(std::stoll(run.report), 20'000) << "CPU microseconds used in a one-second wait";
 }
 
+// The news siren's 52 tones of 0.1 tick: the last starts 51 tone lengths after
+// the first, 280.2 ms. Waits rounded up to whole milliseconds made it 314 ms.
+TEST(TerminalPlatformWait, RunOfTonesKeepsItsLength) {
+  const test::PtyRun run = runOnPty(
+      [](TerminalPlatform& platform, const std::function<void()>& ready) {
+        ready();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 52; ++i) platform.tone(1000, 5495us);
+        const auto took = std::chrono::steady_clock::now() - start;
+        return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+      },
+      "", 0ms);
+  ASSERT_TRUE(run.exitedCleanly) << run.report;
+  const long long tookUs = std::stoll(run.report);
+  EXPECT_GE(tookUs, 51 * 5495) << "a tone never ends early";
+  EXPECT_LT(tookUs, 51 * 5495 + 15'000) << "the waits' overshoot must not add up";
+}
+
 }  // namespace
 }  // namespace kl
