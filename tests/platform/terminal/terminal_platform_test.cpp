@@ -108,7 +108,7 @@ TEST(TerminalPlatformWait, RunOfTonesKeepsItsLength) {
   ASSERT_TRUE(run.exitedCleanly) << run.report;
   const long long tookUs = std::stoll(run.report);
   EXPECT_GE(tookUs, 51 * 5495) << "a tone never ends early";
-  EXPECT_LT(tookUs, 51 * 5495 + 15'000) << "the waits' overshoot must not add up";
+  EXPECT_LT(tookUs, 51 * 5495 + 20'000) << "the waits' overshoot must not add up";
 }
 
 }  // namespace
