@@ -171,6 +171,12 @@ std::string Console::readKey() {
   return key ? keyText(*key) : std::string();
 }
 
+std::string Console::readKeyWithin(std::chrono::microseconds limit) {
+  flush();
+  std::optional<Key> key = platform_.waitKeyFor(limit);
+  return key ? keyText(*key) : std::string();
+}
+
 std::string Console::waitKey() {
   flush();
   Key key = platform_.waitKey();

@@ -2,6 +2,7 @@
 // The console services: the only way the game reaches the screen, keyboard,
 // clock, speaker, chance and the save file. It owns the grid, the cursor and
 // the current colour and applies every placement rule itself.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,6 +56,9 @@ class Console {
   float readNumberLine() { return readLine("", true, false, LineKind::number).number; }
   // Empty when no key waits; a one-character text; or code 0 and the scan code.
   std::string readKey();
+  // Waits at most `limit` for a key, sleeping: empty when none came, else the
+  // key as readKey gives it.
+  std::string readKeyWithin(std::chrono::microseconds limit);
   // Waits for a key; an extended key gives the character with code 0.
   std::string waitKey();
   // Sleeps until a key is waiting, leaving it for readKey: loops that poll
