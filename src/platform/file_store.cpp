@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace kl {
 namespace {
@@ -18,12 +19,33 @@ namespace {
 // the save that made it, so one that nobody locks was left by a killed save.
 constexpr std::string_view kTempPrefix = ".nam-save-";
 
-// Closes a descriptor on every path.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+// Owns a descriptor and closes it on every path. Moved, never copied: a copy
+// would close the descriptor twice.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, for a caller that must see close's result.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  int fd_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -104,15 +126,15 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   FileRead result;
   // Non-blocking, so that a FIFO or a device in the file's place cannot hold
   // the open; only a regular file is read.
-  Fd file{::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  if (file.fd < 0) {
+  Fd file(::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.valid()) {
     result.status = fileStatusFromErrno(errno);
     // A file we may not read is not a write protection.
     if (result.status == FileStatus::writeProtected) result.status = FileStatus::ioError;
     return result;
   }
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
+  if (::fstat(file.get(), &info) != 0) {
     result.status = fileStatusFromErrno(errno);
     return result;
   }
@@ -126,7 +148,7 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   }
   char buffer[4096];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.status = FileStatus::ioError;
@@ -151,15 +173,15 @@ void FileStore::removeStaleTemporaries() const {
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
-    Fd file{
-        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)};
-    if (file.fd < 0) continue;
+    Fd file(
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.valid()) continue;
     struct stat opened {};
     struct stat named {};
     // Only our own files, and only those no save holds; the name must still
     // be the file we locked.
-    if (::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_uid != ::geteuid() || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0 ||
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
         ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
       continue;
@@ -180,20 +202,20 @@ mode_t FileStore::modeFor(const std::string& target) const {
 
 std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
                                                     std::string_view bytes, mode_t mode) const {
-  Fd file{::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)};
-  if (file.fd < 0) {
+  Fd file(::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!file.valid()) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
     return fileStatusFromErrno(errno);
   }
   // Locked before it has a name, so that no other save takes it for stale.
-  ::flock(file.fd, LOCK_EX);
-  if (const FileStatus status = fill(file.fd, bytes, mode); status != FileStatus::ok) {
+  ::flock(file.get(), LOCK_EX);
+  if (const FileStatus status = fill(file.get(), bytes, mode); status != FileStatus::ok) {
     return status;
   }
   // A name is needed for the rename; it exists only between these two calls.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = directory_ + "/" + randomTempName();
-    if (!linkUnnamed(file.fd, temp)) {
+    if (!linkUnnamed(file.get(), temp)) {
       if (errno == EEXIST) continue;
       return std::nullopt;  // nothing was named: the named way can still work
     }
@@ -211,13 +233,13 @@ FileStatus FileStore::replaceNamed(const std::string& target, std::string_view b
                                    mode_t mode) const {
   for (;;) {
     std::string temp = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
-    Fd file{::mkstemp(temp.data())};
-    if (file.fd < 0) return fileStatusFromErrno(errno);
-    ::flock(file.fd, LOCK_EX);
+    Fd file(::mkstemp(temp.data()));
+    if (!file.valid()) return fileStatusFromErrno(errno);
+    ::flock(file.get(), LOCK_EX);
     // Another save may have taken the file for stale before it was locked.
     struct stat info {};
-    if (::fstat(file.fd, &info) == 0 && info.st_nlink == 0) continue;
-    FileStatus status = fill(file.fd, bytes, mode);
+    if (::fstat(file.get(), &info) == 0 && info.st_nlink == 0) continue;
+    FileStatus status = fill(file.get(), bytes, mode);
     if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0) {
       status = fileStatusFromErrno(errno);
     }
@@ -240,8 +262,8 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
     return *status == FileStatus::notFound ? FileStatus::ioError : *status;
   }
   // Make the rename itself durable.
-  Fd dir{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
   return FileStatus::ok;
 }
 

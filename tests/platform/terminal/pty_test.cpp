@@ -76,7 +76,8 @@ struct TempDir {
 class PtyProgram {
  public:
   // Signals in `ignored` start out ignored, as under nohup.
-  explicit PtyProgram(const std::string& term = "xterm-256color", std::vector<int> ignored = {}) {
+  explicit PtyProgram(const std::string& term = "xterm-256color",
+                      const std::vector<int>& ignored = {}) {
     std::vector<std::string> env =
         environmentWith({"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
     std::vector<char*> envp = pointers(env);
