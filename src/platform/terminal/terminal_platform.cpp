@@ -58,6 +58,15 @@ TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {
   renderer_.setBackgroundErase(terminalAbilities().backgroundErase);
 }
 
+TerminalPlatform::~TerminalPlatform() {
+  // The last words and the screen the game ended on, even after typed-ahead keys.
+  try {
+    drawPending();
+  } catch (const TerminalGone&) {
+    // Nobody is left to see it.
+  }
+}
+
 void TerminalPlatform::service(bool mayBreak) {
   const TerminalSession::Events events = session_.takeEvents();
   if (events.interrupt) interruptPending_ = true;
@@ -112,10 +121,23 @@ void TerminalPlatform::waitForRoom() {
 
 void TerminalPlatform::repaint() {
   renderer_.invalidate();
-  if (!haveGrid_) return;
+  gridPending_ = haveGrid_;
+  drawPending();
+}
+
+bool TerminalPlatform::inputWaiting() {
+  if (!keys_.empty()) return true;
+  pollfd input{session_.inputFd(), POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
+}
+
+void TerminalPlatform::drawPending() {
+  if (!gridPending_) return;
+  gridPending_ = false;
   out_.clear();
   renderer_.render(lastGrid_, out_);
-  session_.write(out_);
+  // Output given up after a Ctrl+C leaves the terminal showing part of it.
+  if (!out_.empty() && !session_.write(out_)) renderer_.invalidate();
 }
 
 void TerminalPlatform::readInput() {
@@ -156,9 +178,8 @@ void TerminalPlatform::show(const Grid& grid) {
   service(false);
   lastGrid_ = grid;
   haveGrid_ = true;
-  out_.clear();
-  renderer_.render(grid, out_);
-  if (!out_.empty()) session_.write(out_);
+  gridPending_ = true;
+  if (!inputWaiting()) drawPending();
 }
 
 std::optional<Key> TerminalPlatform::takeKey() {
@@ -170,14 +191,16 @@ std::optional<Key> TerminalPlatform::takeKey() {
 
 std::optional<Key> TerminalPlatform::pollKey() {
   service(true);
-  pollOnce(Clock::now());
+  if (keys_.empty()) pollOnce(Clock::now());
   return takeKey();
 }
 
 void TerminalPlatform::waitForKey() {
   service(true);
+  if (!keys_.empty()) return;
   pollOnce(Clock::now());
   while (keys_.empty()) {
+    drawPending();
     pollOnce(std::nullopt);
     service(true);
   }
@@ -186,8 +209,9 @@ void TerminalPlatform::waitForKey() {
 std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit) {
   const Clock::time_point end = deadlineAfter(limit);
   service(true);
-  pollOnce(Clock::now());
+  if (keys_.empty()) pollOnce(Clock::now());
   while (keys_.empty() && Clock::now() < end) {
+    drawPending();
     pollOnce(end);
     service(true);
   }
@@ -216,7 +240,7 @@ void TerminalPlatform::sleep(std::chrono::microseconds duration) {
 }
 
 void TerminalPlatform::sleepUntil(Clock::time_point end) {
-  // Everything shown is already written: show sends each grid at once.
+  drawPending();
   service(true);
   while (Clock::now() < end) {
     pollOnce(end);
@@ -228,6 +252,7 @@ void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration)
   // Silent, but a tone still takes its time: the next one waits for it. While
   // the last one sounds, the new one ends a duration after it rather than
   // after now, so what each wait oversleeps does not add up over a siren.
+  drawPending();
   if (toneEnd_ > Clock::now()) {
     sleepUntil(toneEnd_);
     toneEnd_ += duration;
