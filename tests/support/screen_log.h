@@ -11,6 +11,14 @@
 
 namespace kl::test {
 
+// The cells a UTF-8 text takes: one for each glyph.
+inline int cellsOf(std::string_view text) {
+  int n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
 class ScreenLog {
  public:
   std::vector<Grid> frames;
@@ -23,15 +31,14 @@ class ScreenLog {
   // The first screen with the text at the place, or -1.
   int firstSeen(int r, int c, std::string_view text, int from = 0) const {
     for (std::size_t i = static_cast<std::size_t>(from); i < frames.size(); ++i)
-      if (textAt(frames[i], r, c, static_cast<int>(text.size())) == text)
-        return static_cast<int>(i);
+      if (textAt(frames[i], r, c, cellsOf(text)) == text) return static_cast<int>(i);
     return -1;
   }
   bool saw(int r, int c, std::string_view text) const { return firstSeen(r, c, text) >= 0; }
   int timesSeen(int r, int c, std::string_view text) const {
     int n = 0;
     for (const Grid& grid : frames)
-      if (textAt(grid, r, c, static_cast<int>(text.size())) == text) ++n;
+      if (textAt(grid, r, c, cellsOf(text)) == text) ++n;
     return n;
   }
   const Grid& at(int i) const { return frames.at(static_cast<std::size_t>(i)); }
