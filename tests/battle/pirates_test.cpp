@@ -10,6 +10,7 @@
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/screen_log.h"
+#include "voyage/voyage.h"
 
 namespace kl::test {
 namespace {
@@ -457,6 +458,16 @@ TEST_F(BattleTest, ASecondBattleStartsUndamaged) {
 }
 
 // ---------------------------------------------------------------- in the turn cycle
+
+TEST_F(BattleTest, TheBattleEndsTheMonthAtSea) {
+  // No draw for a further month or a storm follows the battle's own.
+  chance.script({attackersDraw(0), runDraw(true), kNoShipOffer});
+  platform.type("R");
+  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
+  EXPECT_EQ(timesSaid(2, "You have arrived at SHANGHAI, TAI"), 1);
+  EXPECT_EQ(text(2, 68, 9), "SHANGHAI ");
+  EXPECT_EQ(g.state.location, 2);
+}
 
 TEST_F(BattleTest, BattleMonthsOneAfterAnotherKeepTheStackFlat) {
   // Every voyage meets the fleet at second 30 and runs from it; the month
