@@ -42,7 +42,9 @@ GlyphMode glyphModeFromLocale() {
   return isUtf8Name(nl_langinfo(CODESET)) ? GlyphMode::utf8 : GlyphMode::ascii;
 }
 
-TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {}
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
+    : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFromTerminfo()),
+      speaker_(options.soundDevice) {}
 
 void TerminalPlatform::service(bool mayBreak) {
   const TerminalSession::Events events = session_.takeEvents();
@@ -190,8 +192,9 @@ void TerminalPlatform::sleep(std::chrono::microseconds duration) {
   }
 }
 
-void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration) {
-  // Silent, but a tone still takes its time: the next one waits for it.
+void TerminalPlatform::tone(float hertz, std::chrono::microseconds duration) {
+  // The speaker plays each tone as it is started; the clock keeps the pace,
+  // sound or not: the next one waits for it.
   const Clock::time_point now = Clock::now();
   if (toneEnd_ > now) {
     sleep(std::chrono::duration_cast<std::chrono::microseconds>(toneEnd_ - now));
@@ -199,6 +202,7 @@ void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration)
     service(true);
   }
   toneEnd_ = Clock::now() + duration;
+  speaker_.start(hertz, duration);
 }
 
 FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {
