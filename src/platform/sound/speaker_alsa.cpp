@@ -261,6 +261,8 @@ Speaker::~Speaker() {
   stream_->wake.notify_one();
   stream_->feeder.join();
   if (stream_->pcm != nullptr) snd_pcm_close(stream_->pcm);
+  // ALSA keeps its parsed configuration for the next open; there is none.
+  snd_config_update_free_global();
 }
 
 void Speaker::start(float hertz, std::chrono::microseconds duration) {
