@@ -193,7 +193,10 @@ void Speaker::Stream::play(const Tone& tone) {
   if (!inBurst) {
     if (snd_pcm_prepare(pcm) < 0) return;
     inBurst = true;
-    origin = Clock::now();
+    // The burst's time is the game's: from the first tone's start, unless the
+    // feeder comes to it so late that the lead would be gone.
+    const Clock::time_point now = Clock::now();
+    origin = now - tone.start < std::chrono::milliseconds(5) ? tone.start : now;
     written = 0;
     phase = 0;
   }

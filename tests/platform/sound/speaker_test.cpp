@@ -99,14 +99,9 @@ TEST(Speaker, SirenTonesSoundOneAfterAnotherAtTheirFrequencyAndLength) {
   {
     Speaker speaker(captureDevice());
     ASSERT_TRUE(speaker.audible());
-    // The news siren begins 3000, 2920, 2840 Hz; each is started as the one
-    // before ends, as the terminal's tone does by the clock.
-    const Clock::time_point begin = Clock::now();
-    int k = 0;
-    for (const float hertz : {3000.0f, 2920.0f, 2840.0f}) {
-      std::this_thread::sleep_until(begin + k++ * kSirenTone);
-      speaker.start(hertz, kSirenTone);
-    }
+    // The news siren begins 3000, 2920, 2840 Hz. Started faster than they
+    // play, each follows the one before without a pause.
+    for (const float hertz : {3000.0f, 2920.0f, 2840.0f}) speaker.start(hertz, kSirenTone);
   }
   const std::vector<std::int16_t> samples = captured();
   const std::vector<Sound> runs = sounding(samples);
@@ -132,7 +127,6 @@ TEST(Speaker, ToneLengthsAndSilencesFollowTheStartTimes) {
     // The rejected-key beep: 1000 Hz for one tick, then 500 Hz for one tick.
     first = Clock::now();
     speaker.start(1000, std::chrono::microseconds(54945));
-    std::this_thread::sleep_until(first + 54945us);
     speaker.start(500, std::chrono::microseconds(54945));
     // A click started 10 ms after the beep has ended.
     std::this_thread::sleep_until(first + 2 * 54945us + 10ms);

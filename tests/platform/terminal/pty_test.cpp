@@ -514,15 +514,19 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   p.send("8");
   ASSERT_TRUE(
       p.readUntil([&] { return p.screen().screenContains(U"Do you want to save, Y/N"); }, 5s));
+  // A key answered within a millisecond of the last click would sound joined to it.
+  p.readUntil([] { return false; }, 100ms);
   p.send("n");
   ASSERT_TRUE(p.waitExit(5s).has_value());
   // The key 8 sounds 1000 Hz for a tenth of a tick (264 frames at 48000 Hz);
   // a news siren may have sounded before it.
   bool clicked = false;
+  std::string heard;
   for (const auto& [frames, hertz] : sounds(capture.played())) {
     clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
+    heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
   }
-  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(clicked) << "heard:" << heard;
 }
 
 TEST_F(PtyTest, MuteOptionAndVariableLeaveTheSoundDeviceClosed) {
