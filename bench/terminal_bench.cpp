@@ -43,6 +43,7 @@ class RecordingPlatform final : public Platform {
   void waitForKey() override {
     if (keys_.empty()) throw ProgramEnd{0};
   }
+  std::optional<Key> waitKeyFor(std::chrono::microseconds) override { return pollKey(); }
   std::int64_t wallClockMillis() override { return 12 * 3'600'000; }
   void sleep(std::chrono::microseconds) override {}
   void tone(float, std::chrono::microseconds) override {}

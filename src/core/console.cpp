@@ -171,6 +171,12 @@ std::string Console::readKey() {
   return key ? keyText(*key) : std::string();
 }
 
+std::string Console::readKeyWithin(std::chrono::microseconds limit) {
+  flush();
+  std::optional<Key> key = platform_.waitKeyFor(limit);
+  return key ? keyText(*key) : std::string();
+}
+
 std::string Console::waitKey() {
   flush();
   Key key = platform_.waitKey();
@@ -296,7 +302,7 @@ LineValue Console::readLine(std::string_view prompt, bool questionMark, bool sta
   }
 }
 
-// ---------------------------------------------------------------- clock, chance, sound
+// ---------------------------------------------------------------- clock, sound
 
 std::string Console::clockText() {
   constexpr std::int64_t kDay = 24 * 3600;
@@ -314,15 +320,6 @@ std::string Console::clockText() {
   text[5] = ':';
   two(6, seconds % 60);
   return std::string(text, 8);
-}
-
-float Console::random() {
-  randomState_ = (214013u * randomState_ + 1744579u) & 0xFFFFFFu;
-  return static_cast<float>(randomState_) / 16777216.0f;
-}
-
-void Console::seedRandom(int seed) {
-  randomState_ = (randomState_ & 0xFFu) | ((static_cast<std::uint32_t>(seed) & 0xFFFFu) << 8);
 }
 
 void Console::tone(float hertz, float ticks) {

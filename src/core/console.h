@@ -2,6 +2,7 @@
 // The console services: the only way the game reaches the screen, keyboard,
 // clock, speaker, chance and the save file. It owns the grid, the cursor and
 // the current colour and applies every placement rule itself.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/chance.h"
+#include "core/color.h"
 #include "core/grid.h"
 #include "core/platform.h"
 
@@ -26,6 +29,8 @@ enum class FileMode { output, append, input };
 class Console {
  public:
   explicit Console(Platform& platform);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   // --- screen output ---
   void initScreen();
@@ -33,6 +38,10 @@ class Console {
   void setCursor(int row, int col);
   void setColor(int foreground);
   void setColor(int foreground, int background);
+  void setColor(Color foreground) { setColor(static_cast<int>(foreground)); }
+  void setColor(Color foreground, Color background) {
+    setColor(static_cast<int>(foreground), static_cast<int>(background));
+  }
   // A plain item: moved to the next row first when it is wider than the rest
   // of the row and the cursor is not in column 1.
   void printText(std::string_view text, bool endLine = false);
@@ -47,14 +56,20 @@ class Console {
   float readNumberLine() { return readLine("", true, false, LineKind::number).number; }
   // Empty when no key waits; a one-character text; or code 0 and the scan code.
   std::string readKey();
+  // Waits at most `limit` for a key, sleeping: empty when none came, else the
+  // key as readKey gives it.
+  std::string readKeyWithin(std::chrono::microseconds limit);
   // Waits for a key; an extended key gives the character with code 0.
   std::string waitKey();
   // Sleeps until a key is waiting, leaving it for readKey: loops that poll
   // readKey call this rather than spin.
   void idleUntilKey();
   std::string clockText();
-  float random();
-  void seedRandom(int seed);
+  float random() { return chance_->draw(); }
+  void seedRandom(int seed) { chance_->seed(seed); }
+  // Draws and seeds go to this source from now on (a test's script of
+  // draws); the console's own generator is the one used until then.
+  void useChance(ChanceSource& source) { chance_ = &source; }
   void tone(float hertz, float ticks);
   void pauseLong();
   void pauseMedium();
@@ -103,7 +118,8 @@ class Console {
   Grid grid_;
   int fg_ = 7;  // 0-31, 16 and above blink
   int bg_ = 0;  // 0-15, 8 and above show as 0-7
-  std::uint32_t randomState_ = 5;
+  Generator generator_;
+  ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
 
   struct OpenFile {

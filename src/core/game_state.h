@@ -16,6 +16,8 @@ inline constexpr std::array<char, kGoodsCount> goodsKeys{'O', 'S', 'A', 'G'};
 // Port indexes 1 to 8.
 namespace port {
 inline constexpr int hongKong = 1;
+// The last port of call: 1 to 7 are the ports a ship can lie in.
+inline constexpr int last = 7;
 inline constexpr int atSea = 8;
 }  // namespace port
 

@@ -45,6 +45,9 @@ class Platform {
   virtual Key waitKey() = 0;
   // Sleeps until a key is waiting, leaving it queued.
   virtual void waitForKey() = 0;
+  // Sleeps until a key is waiting or the limit has passed; takes the key if
+  // one came, ending the wait at once.
+  virtual std::optional<Key> waitKeyFor(std::chrono::microseconds limit) = 0;
   // Local time of day in milliseconds since midnight.
   virtual std::int64_t wallClockMillis() = 0;
   // Sleeps; keys typed meanwhile stay queued.

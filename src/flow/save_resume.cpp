@@ -5,6 +5,7 @@
 #include "core/control.h"
 #include "core/number_output.h"
 #include "flow/start_up.h"
+#include "screen/layout.h"
 #include "screen/status_panel.h"
 
 namespace kl {
@@ -19,7 +20,7 @@ void checkSaveFile(Console& con) {
   // Any other port would fail later, far from its cause, when its name is shown.
   if (!check.exists) return;
   float location = check.numbers[kLocationItem - 1];
-  if (!(location >= 1 && location <= 7))
+  if (!(location >= port::hongKong && location <= port::last))
     fail(std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
          ", the ship's port, is not 1 to 7");
 }
@@ -28,10 +29,11 @@ void checkSaveFile(Console& con) {
 
 void saveQuestion(Game& g) {
   Console& con = g.con;
-  con.setCursor(15, 40);
-  con.printText("Do you want to save, Y/N");
-  // The key 8 here asks this question again, from inside readAnswer.
-  readAnswer(g);
+  // Each further 8 asks again: a loop, so that any number of them is safe.
+  do {
+    printMemo(con, 1, "Do you want to save, Y/N");
+    readAnswerKey(g);
+  } while (g.state.answer == "8");
   if (g.state.answer != "Y") con.endProgram();
   con.openFile(kSaveFileName, "O");
   writeFileNumbers(con, saveRecord(g.state));

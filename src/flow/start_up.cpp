@@ -145,7 +145,7 @@ constexpr std::array<const char*, 20> kStory{
 };
 
 void showTitle(Console& con) {
-  con.setColor(14, 4);
+  con.setColor(Color::yellow, Color::red);
   const auto banner = bannerRows();
   for (std::size_t i = 0; i < banner.size(); ++i) {
     con.setCursor(5 + static_cast<int>(i), 8);
@@ -194,12 +194,9 @@ void startUp(Game& g) {
   con.initScreen();
   showCredits(con);
   con.pauseLong();
-  setStartPrices(s);
-  con.seedRandom(0);
-  setPortNames(s);
+  newGameBeforeTitle(g);
   showTitle(con);
-  con.setColor(14, 0);
-  newGameState(s);
+  newGameAfterTitle(g);
   enterName(g);
 
   con.setCursor(23, 6);
@@ -212,6 +209,19 @@ void startUp(Game& g) {
   con.printText("Do you wish to resume your previous game " + s.playerName + ", Y/N");
   if (answersYes(con)) resumeGame(g);
   beginPlay(g);
+}
+
+void newGameBeforeTitle(Game& g) {
+  setStartPrices(g.state);
+  // Always 0, once a start-up: every run draws the same sequence.
+  g.con.seedRandom(0);
+  setPortNames(g.state);
+}
+
+void newGameAfterTitle(Game& g) {
+  // Not cleared: the title's text box stays above the questions.
+  g.con.setColor(Color::yellow, Color::black);
+  newGameState(g.state);
 }
 
 void beginPlay(Game& g) {

@@ -1,12 +1,13 @@
 #include "market/port_menu.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/number_output.h"
 #include "core/number_text.h"
 #include "market/prices.h"
 #include "market/warehouse.h"
+#include "screen/amount_question.h"
+#include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
 #include "voyage/voyage.h"
@@ -15,15 +16,10 @@ namespace kl {
 
 namespace {
 
-bool isAll(const std::string& text) {
-  return text == "A" || text == "a";
-}
-
-// Asks at row 16 until the key names a good.
+// Asks on memo line 2 until the key names a good.
 Goods askGood(Game& g, const char* question) {
   for (;;) {
-    g.con.setCursor(16, 40);
-    g.con.printText(question);
+    printMemo(g.con, 2, question);
     readAnswer(g);
     for (Goods good : allGoods) {
       if (g.state.answer == std::string(1, goodsKeys[good])) return good;
@@ -31,29 +27,16 @@ Goods askGood(Game& g, const char* question) {
   }
 }
 
-// An amount the player can pay for. Nothing here may overflow-fail on the
-// player's number: a product too large for single precision is infinite and
-// so greater than any cash, and an infinite amount never fits.
-bool affordable(float q, float p, float cash) {
-  return std::isfinite(q) && q >= 0 && q * p <= cash;
-}
-
 // The deal's results go through checked(): they are the game's own values.
 void buy(Game& g) {
   const Goods good = askGood(g, "Buy what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  float q = 0;
-  for (;;) {
-    askBuyAmount(g, good);
-    const std::string text = g.con.readTextLine();
-    if (isAll(text)) {
-      q = integerPart(divide(s.cash, p));
-      break;
-    }
-    q = textValue(text);
-    if (affordable(q, p, s.cash)) break;
-  }
+  const float q =
+      askAmount(g, {.ask = [&] { askBuyAmount(g, good); },
+                    .all = [&] { return integerPart(divide(s.cash, p)); },
+                    .unitPrice = p,
+                    .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; }});
   s.cash = checked(s.cash - checked(p * q));
   s.aboard[good] = checked(s.aboard[good] + q);
   s.holdCapacity = checked(s.holdCapacity - q);
@@ -65,18 +48,10 @@ void sell(Game& g) {
   const Goods good = askGood(g, "Sell what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  float q = 0;
-  for (;;) {
-    askSellAmount(g, good);
-    const std::string text = g.con.readTextLine();
-    if (isAll(text)) {
-      q = s.aboard[good];
-      break;
-    }
-    q = textValue(text);
-    // An infinite amount is more than aboard; the comparison cannot fail.
-    if (std::isfinite(q) && q >= 0 && !(q > s.aboard[good])) break;
-  }
+  const float q = askAmount(
+      g, {.ask = [&] { askSellAmount(g, good); },
+          .all = [&] { return s.aboard[good]; },
+          .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);
   s.holdCapacity = checked(s.holdCapacity + q);
@@ -91,17 +66,18 @@ bool anythingHeld(const GameState& s) {
   return false;
 }
 
-// Either starts the next month or throws BackToMenu.
-[[noreturn]] void leave(Game& g) {
-  if (g.state.location == port::hongKong && anythingHeld(g.state)) transferCargo(g);
-  leavePort(g);
+// Starts the next month, or returns to the menu question.
+void leave(Game& g) {
+  if (g.state.location == port::hongKong && anythingHeld(g.state))
+    transferCargo(g);
+  else
+    leavePort(g);
 }
 
 // One menu question and what follows it; a deal returns to ask again.
 void menuChoice(Game& g) {
-  g.con.setCursor(16, 40);
-  g.con.setColor(15);
-  g.con.printText("Want to Buy, Sell, or Leave?");
+  g.con.setColor(kPlainText);
+  printMemo(g.con, 2, "Want to Buy, Sell, or Leave?");
   readAnswer(g);
   const std::string& key = g.state.answer;
   if (key == "B")
@@ -127,32 +103,25 @@ void portMenu(Game& g) {
 
 void menuQuestion(Game& g) {
   // A loop, not recursion: the player may come back here any number of times.
-  for (;;) {
-    try {
-      menuChoice(g);
-    } catch (const BackToMenu&) {
-    }
-  }
+  for (;;) menuChoice(g);
 }
 
 void askBuyAmount(Game& g, Goods good) {
   Console& con = g.con;
-  con.setCursor(15, 40);
-  con.printText(std::string("Buy how much ") + goodsNames[good], true);
-  con.setCursor(16, 40);
-  con.setColor(10);
+  printMemo(con, 1, std::string("Buy how much ") + goodsNames[good], true);
+  atMemoLine(con, 2);
+  con.setColor(Color::brightGreen);
   con.printText("(YOU CAN AFFORD");
-  con.setColor(12);
+  con.setColor(Color::brightRed);
   printNumber(con, integerPart(divide(g.state.cash, g.state.price[good])));
-  con.setColor(10);
+  con.setColor(Color::brightGreen);
   con.printText(")");
-  con.setColor(15);
+  con.setColor(kPlainText);
 }
 
 void askSellAmount(Game& g, Goods good) {
   clearMemo(g);
-  g.con.setCursor(16, 40);
-  g.con.printText(std::string("Sell how much ") + goodsNames[good]);
+  printMemo(g.con, 2, std::string("Sell how much ") + goodsNames[good]);
 }
 
 }  // namespace kl

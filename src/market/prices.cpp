@@ -47,7 +47,7 @@ void rollNews(Game& g) {
   const float seconds = clockDigits(g, 2);
   if (seconds >= 6) return;
   const float location = g.state.location;
-  if (location >= 1 && location <= 7) portNews(g, static_cast<int>(location));
+  if (location >= port::hongKong && location <= port::last) portNews(g, static_cast<int>(location));
   clearMemo(g);
 }
 

@@ -3,8 +3,8 @@
 
 namespace kl {
 
-// The warehouse offer on leaving Hong Kong; goes on to leavePort or back to
-// the menu question, never returns.
-[[noreturn]] void transferCargo(Game& g);
+// The warehouse offer on leaving Hong Kong: goes on to leavePort, or returns
+// to the menu question after the moves.
+void transferCargo(Game& g);
 
 }  // namespace kl

@@ -8,16 +8,38 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace kl {
 namespace {
 
-// Closes a descriptor on every path.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+// Owns a descriptor and closes it on every path. Moved, never copied: a copy
+// would close the descriptor twice.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
   }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, for a caller that must see close's result.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  int fd_;
 };
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -68,13 +90,13 @@ std::string FileStore::resolve(std::string_view name) const {
 
 FileRead FileStore::read(std::string_view name, std::size_t limit) {
   FileRead result;
-  Fd file{::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
-  if (file.fd < 0) {
+  Fd file(::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!file.valid()) {
     result.status = fileStatusFromErrno(errno);
     return result;
   }
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) {
+  if (::fstat(file.get(), &info) != 0) {
     result.status = fileStatusFromErrno(errno);
     return result;
   }
@@ -88,7 +110,7 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   }
   char buffer[4096];
   for (;;) {
-    ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       result.status = FileStatus::ioError;
@@ -111,10 +133,10 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
   // The new content goes to a temporary file beside the old one and is renamed
   // over it only when complete on disk, so no failure loses the saved game.
   std::string temp = directory_ + "/.nam-save-XXXXXX";
-  Fd file{::mkstemp(temp.data())};
-  if (file.fd < 0) return fileStatusFromErrno(errno);
+  Fd file(::mkstemp(temp.data()));
+  if (!file.valid()) return fileStatusFromErrno(errno);
   FileStatus status = FileStatus::ok;
-  if (!writeAll(file.fd, bytes) || ::fsync(file.fd) != 0) status = fileStatusFromErrno(errno);
+  if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) status = fileStatusFromErrno(errno);
   if (status == FileStatus::ok) {
     // Keep the permissions an existing save had, else the usual ones.
     struct stat info {};
@@ -126,10 +148,9 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
       ::umask(mask);
       mode &= ~mask;
     }
-    ::fchmod(file.fd, mode);
+    ::fchmod(file.get(), mode);
   }
-  int closeResult = ::close(file.fd);
-  file.fd = -1;
+  int closeResult = file.close();
   if (status == FileStatus::ok && closeResult != 0) status = fileStatusFromErrno(errno);
   if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0)
     status = fileStatusFromErrno(errno);
@@ -140,8 +161,8 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
     return status;
   }
   // Make the rename itself durable.
-  Fd dir{::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd >= 0) ::fsync(dir.fd);
+  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
   return FileStatus::ok;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/cp437.h"
+#include "screen/layout.h"
 #include "screen/status_panel.h"
 
 namespace kl {
@@ -12,9 +13,9 @@ namespace {
 
 // The caption arrow, code 24 of code page 437.
 const std::string kArrow(1, '\x18');
-constexpr int kArrowColor = 23;    // blinking white
-constexpr int kCaptionColor = 15;  // bright white
-constexpr int kHidden = 16;        // blinking black: invisible on black
+constexpr Color kArrowColor = blinking(Color::white);
+constexpr Color kCaptionColor = Color::brightWhite;
+constexpr Color kHidden = blinking(Color::black);  // invisible on black
 
 // One box: each line printed from the box's left column, ending the line.
 void drawBox(Console& con, int top, int left, std::initializer_list<const char*> lines) {
@@ -122,7 +123,7 @@ void removeArrow(Console& con, int row, int col) {
 }
 
 void drawLabels(Console& con) {
-  con.setColor(2, 0);
+  con.setColor(Color::green, Color::black);
   for (int i = 0; i < kGoodsCount; ++i)
     for (int col : {3, 29, 56}) printAt(con, 8 + i, col, goodsNames[static_cast<std::size_t>(i)]);
   printAt(con, 16, 3, "BANK             DEBT");
@@ -130,7 +131,7 @@ void drawLabels(Console& con) {
 }
 
 void drawPortList(Console& con) {
-  con.setColor(7);
+  con.setColor(Color::white);
   constexpr int columns[] = {3, 8, 22, 27, 42, 47, 62, 67};
   const char* rows[2][8] = {
       {"1", "HONGKONG", "2", "SHANGHAI", "3", "KOWLOON", "4", "SAIGON"},
@@ -155,9 +156,9 @@ void drawMainScreen(Game& g) {
   const bool instructions = g.state.showInstructions == 1;
 
   con.clearScreen();
-  con.setColor(14, 4);
+  con.setColor(Color::yellow, kBarBackground);
   drawTitleBar(con);
-  con.setColor(15, 0);
+  con.setColor(kPlainText, kBackground);
 
   if (instructions) {
     showCaption(con, 4, 9, 5, 1, {"Ship's Calendar"});
@@ -169,7 +170,7 @@ void drawMainScreen(Game& g) {
     hideTopCaption(con, 72, 58, 21);
   }
 
-  con.setColor(14);
+  con.setColor(Color::yellow);
   drawWarehouseBox(con);
   if (instructions) {
     explainBox(g, 13, 1,
@@ -177,7 +178,7 @@ void drawMainScreen(Game& g) {
                 "when you are in HongKong."});
   }
 
-  con.setColor(9);
+  con.setColor(Color::brightBlue);
   drawManifestBox(con);
   if (instructions) {
     explainBox(g, 40, 25,
@@ -185,7 +186,7 @@ void drawMainScreen(Game& g) {
                 "and ship's guns. Both may be", "increased as you wheel and deal."});
   }
 
-  con.setColor(5);
+  con.setColor(Color::magenta);
   drawPricesBox(con);
   if (instructions) {
     explainBox(g, 66, 47,
@@ -193,7 +194,7 @@ void drawMainScreen(Game& g) {
                 "from place to place so check", "closely before buying or selling."});
   }
 
-  con.setColor(11);
+  con.setColor(Color::brightCyan);
   drawFinancialBox(con);
   if (instructions) {
     showCaption(con, 19, 18, 20, 1,
@@ -208,7 +209,7 @@ void drawMainScreen(Game& g) {
     blanksAt(con, 23, 1, 42);
   }
 
-  con.setColor(10);
+  con.setColor(Color::brightGreen);
   drawMemoBox(con);
   if (instructions) {
     con.setColor(kArrowColor);
@@ -227,7 +228,7 @@ void drawMainScreen(Game& g) {
     con.pauseLong();
   }
 
-  con.setColor(8);
+  con.setColor(Color::grey);
   drawPortsBox(con);
   drawLabels(con);
   drawPortList(con);

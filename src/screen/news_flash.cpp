@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/cp437.h"
+#include "screen/layout.h"
 
 namespace kl {
 namespace {
@@ -24,7 +25,7 @@ void showNews(Game& g) {
   if (g.state.newsText.empty()) return;
   Console& con = g.con;
   siren(con);
-  con.setColor(7);
+  con.setColor(Color::white);
 
   // The window starts blank, so the heading enters it from the right.
   std::string& ticker = g.state.newsText;
@@ -33,19 +34,23 @@ void showNews(Game& g) {
   const std::string rule = cp437("═");
   const std::string blank = " ";
 
+  // The rules grow from the right end of the window, and at the end are
+  // taken away from the right again as the tail passes.
+  const int top = memoRow(1), middle = memoRow(2), bottom = memoRow(3);
   for (int i = 1; i <= length; ++i) {
-    const int c = std::max(78 - i, 40);
-    printAt(con, 15, c, rule);
-    printAt(con, 17, c, rule);
-    printAt(con, 16, 40, ticker.substr(static_cast<std::size_t>(i - 1), 38));
+    const int c = std::max(kMemoColumn + kNewsWidth - i, kMemoColumn);
+    printAt(con, top, c, rule);
+    printAt(con, bottom, c, rule);
+    printAt(con, middle, kMemoColumn,
+            ticker.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(kNewsWidth)));
     con.pauseBrief();
-    if (i > length - 38) {
-      printAt(con, 15, length - i + 40, blank);
-      printAt(con, 17, length - i + 40, blank);
+    if (i > length - kNewsWidth) {
+      printAt(con, top, length - i + kMemoColumn, blank);
+      printAt(con, bottom, length - i + kMemoColumn, blank);
     }
   }
 
-  con.setColor(15);
+  con.setColor(kPlainText);
   ticker.clear();
 }
 

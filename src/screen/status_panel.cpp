@@ -5,22 +5,28 @@
 
 #include "core/number_output.h"
 #include "flow/save_resume.h"
+#include "screen/layout.h"
 
 namespace kl {
+namespace {
+
+constexpr Color kDebtColor = Color::red;
+// Free hold space and guns, on the manifest's top line.
+constexpr Color kShipColor = Color::cyan;
+
+}  // namespace
 
 void refreshStatus(Game& g) {
   Console& con = g.con;
   const GameState& s = g.state;
 
-  con.setColor(15, 4);
+  con.setColor(kBarText, kBarBackground);
   con.setCursor(2, 7);
   printNumber(con, s.month);
   con.printText("-");
   printNumber(con, s.year, true);
-  con.setCursor(2, 68);
-  printField(con, "\\       \\", portName(s, s.location));
+  showLocation(con, portName(s, s.location));
 
-  con.setColor(15, 0);
   for (Goods good : allGoods) {
     const int row = 8 + good;
     con.setCursor(row, 19);
@@ -34,14 +40,14 @@ void refreshStatus(Game& g) {
   con.setCursor(16, 8);
   printField(con, "$##########", s.bankBalance);
   con.setCursor(16, 25);
-  con.setColor(4);
+  con.setColor(kDebtColor);
   printField(con, "$##########", s.debt);
   con.setCursor(17, 8);
-  con.setColor(15);
+  con.setColor(kPlainText);
   printField(con, "$##########", std::floor(s.cash));
 
-  con.setColor(15, 0);
-  con.setColor(3);
+  con.setColor(kPlainText, kBackground);
+  con.setColor(kShipColor);
   con.setCursor(7, 30);
   printField(con, "HOLD:#####", s.holdCapacity);
   con.setCursor(7, 42);
@@ -50,13 +56,11 @@ void refreshStatus(Game& g) {
 }
 
 void clearMemo(Game& g) {
-  for (int row : {15, 16, 17}) {
-    g.con.setCursor(row, 40);
-    g.con.printText(std::string(39, ' '), true);
-  }
+  for (int line = 1; line <= kMemoLines; ++line)
+    printMemo(g.con, line, std::string(kMemoWidth, ' '), true);
 }
 
-void readAnswer(Game& g) {
+void readAnswerKey(Game& g) {
   std::string key = g.con.waitKey();
   // Everything above 'Z' moves down by 32: lower case becomes upper case,
   // and the few other codes up there move along with it.
@@ -65,6 +69,10 @@ void readAnswer(Game& g) {
   g.state.answer = key;
   g.con.tone(1000, 0.1f);
   clearMemo(g);
+}
+
+void readAnswer(Game& g) {
+  readAnswerKey(g);
   if (g.state.answer == "8") saveQuestion(g);
 }
 

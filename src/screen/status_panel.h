@@ -3,12 +3,15 @@
 
 namespace kl {
 
-// Rewrites every value on the main screen; leaves colour 3 on 0.
+// Rewrites every value on the main screen; leaves cyan on black.
 void refreshStatus(Game& g);
-// Blanks the memo rows 15 to 17 from column 40 in the current colour.
+// Blanks the three memo lines in the current colour.
 void clearMemo(Game& g);
 // One key into `answer`, upper-cased, a click, the memo blanked; the key 8
 // leads to the save question instead of returning.
 void readAnswer(Game& g);
+// The same key reading with the 8 returned like any other key: the save
+// question's own answer, where a further 8 asks that question again.
+void readAnswerKey(Game& g);
 
 }  // namespace kl

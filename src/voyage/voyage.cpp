@@ -3,11 +3,10 @@
 #include <string>
 
 #include "battle/pirates.h"
-#include "core/number_output.h"
 #include "core/number_text.h"
 #include "flow/game_end.h"
 #include "flow/turn_cycle.h"
-#include "market/port_menu.h"
+#include "screen/layout.h"
 #include "screen/news_flash.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
@@ -17,25 +16,20 @@ void leavePort(Game& g) {
   Console& con = g.con;
   GameState& s = g.state;
   if (s.holdCapacity < 0) {
-    con.setColor(20);
-    con.setCursor(16, 40);
-    con.printText("       YOUR SHIP IS OVERLOADED!");
+    con.setColor(blinking(Color::red));
+    printMemo(con, 2, "       YOUR SHIP IS OVERLOADED!");
     con.pauseMedium();
     clearMemo(g);
-    throw BackToMenu{};
+    return;
   }
   for (;;) {
     clearMemo(g);
-    con.setCursor(16, 40);
-    con.printText("Where to now " + s.playerName + " ?....");
+    printMemo(con, 2, "Where to now " + s.playerName + " ?....");
     readAnswer(g);
     const float v = textValue(s.answer);
     // Shown for every answer, even one that is asked again.
-    con.setColor(15, 4);
-    con.setCursor(2, 68);
-    con.printText("at Sea   ");
-    con.setColor(15, 0);
-    if (v == s.location || v < 1 || v > 7) continue;
+    showLocation(con, "at Sea");
+    if (v == s.location || v < port::hongKong || v > port::last) continue;
     s.destination = v;
     s.location = port::atSea;
     startNextMonth();
@@ -58,28 +52,24 @@ void stormCheck(Game& g) {
   GameState& s = g.state;
   if (integerPart(con.random() * 100) < 96) return;
   clearMemo(g);
-  con.setCursor(16, 40);
-  con.printText("A STORM IS APPROACHING, " + s.playerName + "!!");
+  printMemo(con, 2, "A STORM IS APPROACHING, " + s.playerName + "!!");
   con.pauseMedium();
   if (integerPart(con.random() * 100) >= 75) {
     s.newsText = "MAJOR STORM AT SEA SINKS " + s.playerName + " THE TRADER";
     showNews(g);
     playAgain(g);
   }
-  con.setCursor(17, 40);
-  con.printText("Hurray!! WE MADE IT!!");
+  printMemo(con, 3, "Hurray!! WE MADE IT!!");
   con.pauseMedium();
   clearMemo(g);
   if (integerPart(con.random() * 5) > 3) {
     con.pauseShort();
     // Any of the seven ports, the one just left or the one chosen included.
-    const float p = integerPart(con.random() * 7) + 1;
+    const float p = integerPart(con.random() * port::last) + 1;
     s.location = p;
     s.destination = p;
-    con.setCursor(16, 40);
-    con.printText("We've been blown off course to");
-    con.setCursor(17, 40);
-    con.printText(portName(s, p));
+    printMemo(con, 2, "We've been blown off course to");
+    printMemo(con, 3, portName(s, p));
     con.pauseMedium();
     clearMemo(g);
   }
@@ -90,12 +80,8 @@ void arrive(Game& g) {
   GameState& s = g.state;
   s.location = s.destination;
   clearMemo(g);
-  con.setCursor(16, 40);
-  con.printText("You have arrived at " + portName(s, s.location) + ", " + s.playerName);
-  con.setColor(15, 4);
-  con.setCursor(2, 68);
-  printField(con, "\\       \\", portName(s, s.location));
-  con.setColor(15, 0);
+  printMemo(con, 2, "You have arrived at " + portName(s, s.location) + ", " + s.playerName);
+  showLocation(con, portName(s, s.location));
   con.pauseMedium();
   clearMemo(g);
   if (integerPart(con.random() * 5) == 1) shipTradeOffer(g);

@@ -3,8 +3,9 @@
 
 namespace kl {
 
-// Leave: refuses an overloaded ship, asks the destination, starts the next month.
-[[noreturn]] void leavePort(Game& g);
+// Leave: asks the destination and starts the next month; an overloaded ship
+// is refused and the call returns, back to the menu question.
+void leavePort(Game& g);
 // The month at sea; returns after the arrival.
 void seaTurn(Game& g);
 void stormCheck(Game& g);

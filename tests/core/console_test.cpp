@@ -141,6 +141,18 @@ TEST_F(ConsoleTest, SeedKeepsLowBitsOfTheState) {
   EXPECT_NE(first, 0);
 }
 
+TEST_F(ConsoleTest, AnotherChanceSourceTakesEveryDrawAndSeed) {
+  struct Fixed final : ChanceSource {
+    int seeded = -1;
+    float draw() override { return 0.25f; }
+    void seed(int seed) override { seeded = seed; }
+  } fixed;
+  con.useChance(fixed);
+  con.seedRandom(9);
+  EXPECT_EQ(con.random(), 0.25f);
+  EXPECT_EQ(fixed.seeded, 9);
+}
+
 TEST_F(ConsoleTest, ClockRoundsToTheNearestSecond) {
   struct Case {
     int h, m, s, ms;
@@ -184,6 +196,28 @@ TEST_F(ConsoleTest, ReadKeyDoesNotWaitAndGivesExtendedKeysAsTwoCharacters) {
   EXPECT_EQ(con.readKey(), std::string({'\0', 'H'}));
   platform.pushExtended(scan::kUp);
   EXPECT_EQ(con.waitKey(), std::string(1, '\0'));
+}
+
+TEST_F(ConsoleTest, TimedKeyWaitTakesAWaitingKeyAtOnceOrRunsItsWholeLimit) {
+  using std::chrono::microseconds;
+  con.setCursor(1, 1);
+  con.printText("X");
+  const int shows = platform.shows();
+  EXPECT_EQ(con.readKeyWithin(microseconds(250'000)), "");
+  EXPECT_GT(platform.shows(), shows) << "the grid is shown before the wait";
+  EXPECT_EQ(platform.now(), microseconds(250'000));
+
+  platform.type("a");
+  platform.pushExtended(scan::kUp);
+  EXPECT_EQ(con.readKeyWithin(microseconds(1'000'000)), "a");
+  EXPECT_EQ(con.readKeyWithin(microseconds(1'000'000)), std::string({'\0', 'H'}));
+  EXPECT_EQ(platform.now(), microseconds(250'000)) << "a waiting key costs no time";
+
+  ASSERT_EQ(platform.keyWaits().size(), 3u);
+  EXPECT_FALSE(platform.keyWaits()[0].gotKey);
+  EXPECT_EQ(platform.keyWaits()[0].limit, microseconds(250'000));
+  EXPECT_TRUE(platform.keyWaits()[1].gotKey);
+  EXPECT_EQ(platform.keyWaits()[2].start, microseconds(250'000));
 }
 
 // ------------------------------------------------------------ readLine

@@ -17,15 +17,28 @@
 namespace kl::test {
 namespace {
 
+// The headless platform that also notes the stack frame of every key wait,
+// so that a question which re-asked itself by recursion would show up.
+class ProbedPlatform : public HeadlessPlatform {
+ public:
+  std::set<std::uintptr_t> keyWaitFrames;
+  Key waitKey() override {
+    keyWaitFrames.insert(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    return HeadlessPlatform::waitKey();
+  }
+};
+
 // Keys a player might press, the meaningful ones most often; 8, which ends
-// the run at the save question, seldom, so that games last many months.
-void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int count) {
+// the run at the save question, seldom, so that games last many months. The
+// first 8 of a run is `firstEights` of them, as when the key is held down.
+void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int count, int firstEights) {
   static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
   std::uniform_int_distribution<int> pick(0, 999);
   for (int i = 0; i < count; ++i) {
     int p = pick(rng) / 10;
     if (pick(rng) < 3) {
-      platform.type("8");
+      platform.type(std::string(static_cast<std::size_t>(firstEights), '8'));
+      firstEights = 1;
     } else if (p < 90) {
       platform.type(std::string(1, common[static_cast<std::size_t>(pick(rng)) % common.size()]));
     } else if (p < 95) {
@@ -47,14 +60,15 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   std::uniform_int_distribution<int> second(0, 59);
   std::uniform_int_distribution<int> coin(0, 1);
   const int runs = 150;
-  int arrivals = 0, keys = 0, clockReads = 0;
-  std::set<std::uintptr_t> clockFrames;
+  int arrivals = 0, keys = 0, clockReads = 0, saveQuestions = 0;
+  std::set<std::uintptr_t> clockFrames, keyWaitFrames;
   std::string saved;  // the save file, carried from run to run
   for (int game = 0; game < runs; ++game) {
-    HeadlessPlatform platform;
+    ProbedPlatform platform;
     if (!saved.empty()) std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << saved;
     platform.onShow = [&](const Grid& grid) {
       if (textAt(grid, 16, 40, 19) == "You have arrived at") ++arrivals;
+      if (textAt(grid, 15, 40, 24) == "Do you want to save, Y/N") ++saveQuestions;
     };
     platform.setClock(9 + game % 12, second(rng), second(rng));
     Console con(platform);
@@ -64,7 +78,9 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
     // Through the title and the questions of start-up, resuming or not.
     platform.type("\rTAI\rN\r");
     platform.type(coin(rng) != 0 ? "Y\r" : "N\r");
-    typeRandomKeys(platform, rng, 2000);
+    // Every 25th run holds the 8 down for longer than any stack would last
+    // if each further 8 asked the save question again by recursion.
+    typeRandomKeys(platform, rng, 2000, game % 25 == 0 ? 60000 : 1);
     const std::size_t queued = platform.keysLeft();
     try {
       int status = runProgram(con);
@@ -75,6 +91,7 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
     keys += static_cast<int>(queued - platform.keysLeft());
     clockReads += platform.clockReads();
     clockFrames.insert(platform.clockReadFrames().begin(), platform.clockReadFrames().end());
+    keyWaitFrames.insert(platform.keyWaitFrames.begin(), platform.keyWaitFrames.end());
     std::ifstream in(platform.filePath("NAM$.DAT"), std::ios::binary);
     if (in) saved.assign(std::istreambuf_iterator<char>(in), {});
   }
@@ -85,6 +102,31 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   // depths (prices and news, a new or a resumed game), however long the play.
   EXPECT_GT(clockReads, 2000);
   EXPECT_LE(clockFrames.size(), 8u) << clockReads;
+  // Long runs of 8 met the save question, and every question waited for its
+  // key from one of a few dozen depths at most (one for each place that
+  // asks); a question re-asked by recursion would add one for every answer.
+  EXPECT_GT(saveQuestions, 100000);
+  EXPECT_LE(keyWaitFrames.size(), 40u);
+}
+
+TEST(SoakTest, AHundredThousandEightsThenNEndCleanly) {
+  ProbedPlatform platform;
+  platform.setClock(10, 0, 38);  // no port news before the menu question
+  int asked = 0;
+  platform.onShow = [&](const Grid& grid) {
+    if (textAt(grid, 15, 40, 24) == "Do you want to save, Y/N") ++asked;
+  };
+  Console con(platform);
+  platform.type("\rTAI\rN\rN\r");
+  platform.type(std::string(100000, '8'));
+  platform.type("N");
+  EXPECT_EQ(runProgram(con), 0);
+  EXPECT_EQ(platform.keysLeft(), 0u);
+  EXPECT_GE(asked, 100000);
+  EXPECT_FALSE(std::ifstream(platform.filePath("NAM$.DAT")).good());
+  // The title's line, the two start-up questions, the menu question and the
+  // save question: each from one depth however often it is asked.
+  EXPECT_LE(platform.keyWaitFrames.size(), 5u);
 }
 
 }  // namespace

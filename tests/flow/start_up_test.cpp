@@ -234,8 +234,9 @@ TEST_F(StartUpTest, NewGameValuesAreSetBeforeTheName) {
   EXPECT_EQ(g.state.shipSize, 50);
   EXPECT_EQ(g.state.price, (std::array<float, 4>{15000, 1300, 150, 10}));
   EXPECT_EQ(g.state.portNames[8], "AT SEA");
-  // The generator was reseeded with 0: the next draw is the fixed first one.
-  EXPECT_NEAR(con.random(), 0.1677659f, 5e-8);
+  // The generator is reseeded once, with 0, before anything is drawn.
+  EXPECT_EQ(chance.seeds(), std::vector<int>{0});
+  EXPECT_EQ(chance.taken(), 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "screen/main_screen.h"
 #include "support/game_fixture.h"
-#include "voyage/random_draws.h"
 
 namespace kl::test {
 namespace {
@@ -79,6 +78,7 @@ TEST_F(TurnCycleTest, StartNextMonthAbandonsTheMonth) {
 TEST_F(TurnCycleTest, AWholeMonthFromHongKongToShanghai) {
   drawMainScreen(g);
   EXPECT_EQ(text(16, 25, 11), "$      5000");
+  chance.script(quietPortMenu()).script(quietVoyage()).script(quietPortMenu());
   platform.type("L2");
   EXPECT_EQ(run([&] { turnCycle(g); }), Outcome::scriptExhausted);
 
@@ -101,9 +101,8 @@ TEST_F(TurnCycleTest, AWholeMonthFromHongKongToShanghai) {
 }
 
 TEST_F(TurnCycleTest, AnExtraMonthAtSeaRunsTwoMonthlyStepsBeforeThePort) {
-  int seed = findSeed(1, [](const auto& d) { return chance(d[0], 10) == 9; });
-  ASSERT_GE(seed, 0);
-  con.seedRandom(seed);
+  // A further month at sea; the ship then counts as arrived, in port.
+  chance.script({drawFor(9, 10)}).script(quietPortMenu());
   g.state.location = 8;
   g.state.destination = 3;
   g.state.month = 5;

@@ -31,8 +31,11 @@ class PortMenuTest : public GameFixture {
 
 TEST_F(PortMenuTest, EntrySwingsThePricesAndShowsThemBeforeTheQuestion) {
   g.state.donationPaid = 1;
-  // After seedRandom(0) the first draw, 0.1677659, gives 2: no robbery. The
-  // swing takes the next four: k = 1, 2, 2, 1.
+  chance.script({drawFor(1, 10),   // 2 of 1 to 10: no robbery
+                 drawFor(0, 3),    // the swing: opium halved,
+                 drawFor(1, 3),    // silk and arms kept,
+                 drawFor(1, 3),    //
+                 drawFor(0, 3)});  // general halved
   EXPECT_EQ(run([&] { portMenu(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.price, (Amounts{7500, 1300, 150, 5}));
   EXPECT_EQ(g.state.donationPaid, 1);
@@ -43,7 +46,8 @@ TEST_F(PortMenuTest, EntrySwingsThePricesAndShowsThemBeforeTheQuestion) {
 
 TEST_F(PortMenuTest, EntryDrawOfOneForgetsTheDonation) {
   g.state.donationPaid = 1;
-  con.seedRandom(7);  // first draw 0.0268: 1
+  chance.script({drawFor(0, 10)});                                              // 1 of 1 to 10
+  chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)});  // the swing
   EXPECT_EQ(run([&] { portMenu(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.donationPaid, 0);
 }

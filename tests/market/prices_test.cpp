@@ -58,24 +58,27 @@ TEST_F(PriceTest, SetPriceRowEightAndOutOfRangeChangeNothing) {
 }
 
 TEST_F(PriceTest, SwingDrawsOncePerGoodInGoodsOrder) {
-  // After seedRandom(0): 0.1677659, 0.1780800, 0.5438050, 0.4441276, so k is
-  // 1, 1, 2, 2.
+  // k = 1 halves a price, 2 keeps it, 3 raises it by half.
+  chance.script({drawFor(0, 3), drawFor(0, 3), drawFor(1, 3), drawFor(2, 3)});
   swingPrices(g);
-  EXPECT_EQ(g.state.price, (Prices{7500, 650, 150, 10}));
-  // The fifth draw, 0.1881671, halves opium again: four draws per swing.
+  EXPECT_EQ(g.state.price, (Prices{7500, 650, 150, 15}));
+  // The next swing starts again with opium: four draws each time.
+  chance.script({drawFor(0, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)});
   swingPrices(g);
   EXPECT_EQ(g.state.price[opium], 3750);
 }
 
 TEST_F(PriceTest, SwingKeepsFractions) {
   g.state.price = {11, 1, 3, 0.5f};
+  chance.script({drawFor(0, 3), drawFor(0, 3), drawFor(1, 3), drawFor(1, 3)});
   swingPrices(g);
   EXPECT_EQ(g.state.price, (Prices{5.5f, 0.5f, 3, 0.5f}));
 }
 
 TEST_F(PriceTest, SwingOfAPriceBeyondSinglePrecisionIsAnOverflow) {
-  // General's draw gives k = 2: 3e38 doubled does not fit before it is halved.
+  // General's k = 2: 3e38 doubled does not fit before it is halved.
   g.state.price = {1, 1, 1, 3e38f};
+  chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)});
   EXPECT_EQ(run([&] { swingPrices(g); }), Outcome::failure);
   EXPECT_EQ(failureMessage, "Overflow");
 }
@@ -179,19 +182,21 @@ TEST_F(NewsTest, RollNewsFromTheSecondsSixOnLeavesEverything) {
 }
 
 TEST_F(NewsTest, NewsActsOnTheChosenRowAndTheSwingOnTheNews) {
-  // Hong Kong, row 1: general 10 becomes 100, then the fourth draw (k = 2) keeps it.
+  // Hong Kong, row 1: general 10 becomes 100, then the swing (k = 2) keeps it.
   platform.queueClockSeconds({1, 3});
   choosePrices(g);
   rollNews(g);
+  chance.script({drawFor(0, 3), drawFor(0, 3), drawFor(1, 3), drawFor(1, 3)});
   swingPrices(g);
   EXPECT_EQ(g.state.price, (Prices{7500, 650, 150, 100}));
 
-  // Djakarta: general 10 becomes 1; the eighth draw, 0.8178547, raises it by half.
+  // Djakarta: general 10 becomes 1; the swing (k = 3) raises it by half.
   g.state.location = 7;
   platform.queueClockSeconds({1, 0});
   choosePrices(g);
   rollNews(g);
   EXPECT_EQ(g.state.price[general], 1);
+  chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(2, 3)});
   swingPrices(g);
   EXPECT_EQ(g.state.price[general], 1.5f);
 }

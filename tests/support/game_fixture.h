@@ -1,35 +1,64 @@
 #pragma once
-// A game on the headless platform: scripted keys, a fixed clock, virtual time.
+// A game on the headless platform: scripted keys, scripted chance, a fixed
+// clock, virtual time.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/control.h"
 #include "core/game.h"
+#include "flow/start_up.h"
 #include "platform/headless/headless_platform.h"
-#include "screen_text.h"
+#include "support/chance.h"
+#include "support/screen_text.h"
 
 namespace kl::test {
 
 // How a scripted run ended.
-enum class Outcome { returned, scriptExhausted, programEnd, nextMonth, failure, playAgain };
+enum class Outcome {
+  returned,
+  scriptExhausted,
+  unscriptedDraw,
+  programEnd,
+  nextMonth,
+  failure,
+  playAgain
+};
 
 class GameFixture : public ::testing::Test {
  protected:
   HeadlessPlatform platform;
   Console con{platform};
+  // Every draw the game takes comes from here; a test scripts the ones its
+  // path takes, and the test fails if any is left over or missing.
+  ScriptedChance chance;
   Game g{con, {}};
   int exitStatus = -1;
   std::string failureMessage;
 
-  // A new game as start-up leaves it, with the console's colour 14 on 0.
+  GameFixture() { con.useChance(chance); }
+  void TearDown() override {
+    EXPECT_EQ(chance.left(), 0u) << "scripted draws the game did not take";
+  }
+
+  // A new game as start-up sets it up, without its screens, and the name typed.
   void newGame(std::string name = "TAI") {
-    setStartPrices(g.state);
-    setPortNames(g.state);
-    newGameState(g.state);
+    newGameBeforeTitle(g);
+    newGameAfterTitle(g);
     g.state.playerName = std::move(name);
-    con.seedRandom(0);
+  }
+
+  // The port menu's entry with nothing happening: no robbery or police (2 of
+  // 1 to 10), and a price swing that keeps every price (2 of 1 to 3).
+  static std::vector<float> quietPortMenu() {
+    return {drawFor(1, 10), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)};
+  }
+  // A month at sea with nothing happening: no further month, no storm, no
+  // ship offer on arrival.
+  static std::vector<float> quietVoyage() {
+    return {drawFor(0, 10), drawFor(0, 100), drawFor(0, 5)};
   }
 
   // Runs a piece of the game until it returns or a transfer of control ends it.
@@ -39,6 +68,8 @@ class GameFixture : public ::testing::Test {
       return Outcome::returned;
     } catch (const ScriptExhausted&) {
       return Outcome::scriptExhausted;
+    } catch (const UnscriptedDraw&) {
+      return Outcome::unscriptedDraw;
     } catch (const ProgramEnd& end) {
       exitStatus = end.status;
       return Outcome::programEnd;

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "market/port_menu.h"
 #include "support/game_fixture.h"
-#include "voyage/random_draws.h"
 
 namespace kl::test {
 namespace {
@@ -22,18 +20,6 @@ class VoyageTest : public GameFixture {
     platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
   }
 
-  // Seeds the generator with the first seed whose draws pass the test; the
-  // draws it will give are kept in `draws`.
-  std::vector<float> draws;
-  void seedFor(int count, const std::function<bool(const std::vector<float>&)>& wanted) {
-    int seed = findSeed(count + 1, wanted);
-    ASSERT_GE(seed, 0);
-    con.seedRandom(seed);
-    draws = drawsAfterSeed(seed, count + 1);
-  }
-  // The path took exactly `count` draws: the next one is the one after them.
-  void expectDrawsTaken(std::size_t count) { EXPECT_EQ(con.random(), draws.at(count)); }
-
   // The first screen shown whose row holds the text at the column, or -1.
   int firstShown(int r, int c, const std::string& what) const {
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -45,7 +31,7 @@ class VoyageTest : public GameFixture {
       if (rowText(grid, r).find(what) != std::string::npos) return true;
     return false;
   }
-  void blownOffCourse(bool toChosen);
+  void blownOffCourse(int port);
   void expectMemoBlank() {
     for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
   }
@@ -56,7 +42,7 @@ class VoyageTest : public GameFixture {
 TEST_F(VoyageTest, OverloadedShipIsRefusedWithABlinkingWarning) {
   g.state.holdCapacity = -1;
   platform.type("2");
-  EXPECT_THROW(leavePort(g), BackToMenu);
+  EXPECT_EQ(run([&] { leavePort(g); }), Outcome::returned);
   int i = firstShown(16, 40, "       YOUR SHIP IS OVERLOADED!");
   ASSERT_GE(i, 0);
   EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 16, 47), "4/0 blink");
@@ -123,7 +109,7 @@ TEST_F(VoyageTest, EightAtTheDestinationQuestionIsTheSaveQuestion) {
 // ---------------------------------------------------------------- at sea
 
 TEST_F(VoyageTest, ExtraMonthAtSeaSkipsStormAndArrival) {
-  seedFor(1, [](const auto& d) { return chance(d[0], 10) == 9; });
+  chance.script({drawFor(9, 10)});  // nine of ten: a further month
   g.state.location = 8;
   g.state.destination = 4;
   EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
@@ -131,13 +117,12 @@ TEST_F(VoyageTest, ExtraMonthAtSeaSkipsStormAndArrival) {
   EXPECT_FALSE(everOnRow(16, "You have arrived"));
   EXPECT_TRUE(platform.sleeps().empty());
   expectMemoBlank();
-  expectDrawsTaken(1);
 }
 
 TEST_F(VoyageTest, OrdinaryVoyageArrivesAndShowsThePort) {
-  seedFor(3, [](const auto& d) {
-    return chance(d[0], 10) < 9 && chance(d[1], 100) < 96 && chance(d[2], 5) != 1;
-  });
+  chance.script({drawFor(8, 10),    // no further month
+                 drawFor(95, 100),  // no storm
+                 drawFor(2, 5)});   // no ship offer
   g.state.location = 8;
   g.state.destination = 6;
   EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
@@ -149,24 +134,23 @@ TEST_F(VoyageTest, OrdinaryVoyageArrivesAndShowsThePort) {
   EXPECT_FALSE(everOnRow(16, "STORM"));
   EXPECT_EQ(platform.sleeps().size(), 1u);
   expectMemoBlank();
-  expectDrawsTaken(3);
 }
 
 TEST_F(VoyageTest, ArrivalPadsAShortNameToNineOnThePanel) {
-  seedFor(1, [](const auto& d) { return chance(d[0], 5) != 1; });
+  chance.script({drawFor(0, 5)});  // no ship offer
   con.setCursor(2, 68);
   con.printText("XXXXXXXXXX");
   g.state.destination = 2;
   arrive(g);
   EXPECT_EQ(text(2, 68, 10), "SHANGHAI X");  // nine cells, no more
   EXPECT_EQ(color(2, 76), "15/4");
-  expectDrawsTaken(1);
 }
 
 // ---------------------------------------------------------------- storms
 
 TEST_F(VoyageTest, StormThatSinksTheShipEndsTheGame) {
-  seedFor(2, [](const auto& d) { return chance(d[0], 100) >= 96 && chance(d[1], 100) >= 75; });
+  chance.script({drawFor(96, 100),    // a storm
+                 drawFor(75, 100)});  // that sinks the ship
   g.state.destination = g.state.location = 5;
   Outcome outcome = run([&] { stormCheck(g); });
   EXPECT_NE(outcome, Outcome::returned);
@@ -180,9 +164,9 @@ TEST_F(VoyageTest, StormThatSinksTheShipEndsTheGame) {
 }
 
 TEST_F(VoyageTest, StormWeatheredKeepsBothLinesThenGoesOn) {
-  seedFor(3, [](const auto& d) {
-    return chance(d[0], 100) >= 96 && chance(d[1], 100) < 75 && chance(d[2], 5) != 4;
-  });
+  chance.script({drawFor(96, 100),  // a storm
+                 drawFor(74, 100),  // weathered
+                 drawFor(3, 5)});   // on course
   g.state.destination = g.state.location = 5;
   EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::returned);
   int i = firstShown(17, 40, "Hurray!! WE MADE IT!!");
@@ -193,18 +177,17 @@ TEST_F(VoyageTest, StormWeatheredKeepsBothLinesThenGoesOn) {
   EXPECT_EQ(g.state.destination, 5);
   EXPECT_EQ(platform.sleeps().size(), 2u);
   expectMemoBlank();
-  expectDrawsTaken(3);
 }
 
-// The ship bound for Kowloon is blown to another port or, by the same
-// chance, to Kowloon itself: the message shows either way.
-void VoyageTest::blownOffCourse(bool toChosen) {
-  seedFor(4, [&](const auto& d) {
-    int p = chance(d[3], 7) + 1;
-    return chance(d[0], 100) >= 96 && chance(d[1], 100) < 75 && chance(d[2], 5) == 4 &&
-           (p == 3) == toChosen;
-  });
-  const float p = static_cast<float>(chance(draws.at(3), 7) + 1);
+// The ship bound for Kowloon is blown to a port or, by the same chance, to
+// Kowloon itself: the message shows either way.
+void VoyageTest::blownOffCourse(int port) {
+  shown.clear();
+  chance.script({drawFor(96, 100),        // a storm
+                 drawFor(74, 100),        // weathered
+                 drawFor(4, 5),           // off course
+                 drawFor(port - 1, 7)});  // to this port
+  const auto p = static_cast<float>(port);
   g.state.location = 8;
   g.state.destination = 3;
   EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::returned);
@@ -216,21 +199,25 @@ void VoyageTest::blownOffCourse(bool toChosen) {
   EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 17, 40, static_cast<int>(name.size())),
             name);
   expectMemoBlank();
-  expectDrawsTaken(4);
 }
 
 TEST_F(VoyageTest, StormBlowsTheShipToAnotherPort) {
-  blownOffCourse(false);
+  for (int port : {1, 6, 7}) {
+    SCOPED_TRACE(port);
+    blownOffCourse(port);
+  }
 }
 TEST_F(VoyageTest, StormBlowsTheShipToTheChosenPortAndSaysSo) {
-  blownOffCourse(true);
+  blownOffCourse(3);
 }
 
 TEST_F(VoyageTest, BlownOffCourseArrivesAtTheNewPort) {
-  seedFor(7, [](const auto& d) {
-    return chance(d[0], 10) < 9 && chance(d[1], 100) >= 96 && chance(d[2], 100) < 75 &&
-           chance(d[3], 5) == 4 && chance(d[4], 7) + 1 == 7 && chance(d[5], 5) != 1;
-  });
+  chance.script({drawFor(0, 10),    // no further month
+                 drawFor(99, 100),  // a storm
+                 drawFor(0, 100),   // weathered
+                 drawFor(4, 5),     // off course
+                 drawFor(6, 7),     // to Djakarta
+                 drawFor(4, 5)});   // no ship offer
   g.state.location = 8;
   g.state.destination = 2;
   EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
@@ -239,7 +226,6 @@ TEST_F(VoyageTest, BlownOffCourseArrivesAtTheNewPort) {
   EXPECT_EQ(text(2, 68, 9), "DJAKARTA ");
   // Storm, hurray, blown (short, then medium), arrival.
   EXPECT_EQ(platform.sleeps().size(), 5u);
-  expectDrawsTaken(6);
 }
 
 }  // namespace

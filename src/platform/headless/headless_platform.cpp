@@ -59,6 +59,14 @@ void HeadlessPlatform::waitForKey() {
   if (keys_.empty()) throw ScriptExhausted{};
 }
 
+std::optional<Key> HeadlessPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  const bool gotKey = !keys_.empty();
+  keyWaits_.push_back(KeyWaitRecord{now_, limit, gotKey});
+  if (gotKey) return pollKey();
+  now_ += limit;
+  return std::nullopt;
+}
+
 std::int64_t HeadlessPlatform::wallClockMillis() {
   ++clockReads_;
   clockReadFrames_.insert(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));

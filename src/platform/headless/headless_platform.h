@@ -1,7 +1,7 @@
 #pragma once
 // A platform for tests: scripted keys, a settable wall clock, virtual time, and
-// a save folder of its own. Pauses and tones advance virtual time at once and
-// are recorded.
+// a save folder of its own. Pauses, tones and timed key waits advance virtual
+// time at once and are recorded.
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -23,6 +23,13 @@ class HeadlessPlatform : public Platform {
     float hertz;
     std::chrono::microseconds start;
     std::chrono::microseconds duration;
+  };
+  // A timed key wait: scripted keys are always already waiting, so a wait
+  // either takes one at once or runs its whole limit.
+  struct KeyWaitRecord {
+    std::chrono::microseconds start;
+    std::chrono::microseconds limit;
+    bool gotKey;
   };
 
   // Saves go to a new temporary folder, removed again with the platform.
@@ -46,6 +53,7 @@ class HeadlessPlatform : public Platform {
   std::chrono::microseconds now() const { return now_; }
   const std::vector<ToneRecord>& tones() const { return tones_; }
   const std::vector<std::chrono::microseconds>& sleeps() const { return sleeps_; }
+  const std::vector<KeyWaitRecord>& keyWaits() const { return keyWaits_; }
   int shows() const { return shows_; }
   // The stack frames the wall clock was read from: the game reads it at the
   // same depth every month, so a stack that grew with play shows up here.
@@ -61,6 +69,7 @@ class HeadlessPlatform : public Platform {
   std::optional<Key> pollKey() override;
   Key waitKey() override;
   void waitForKey() override;
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override;
   std::int64_t wallClockMillis() override;
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
@@ -75,6 +84,7 @@ class HeadlessPlatform : public Platform {
   std::chrono::microseconds toneEnd_{0};
   std::vector<ToneRecord> tones_;
   std::vector<std::chrono::microseconds> sleeps_;
+  std::vector<KeyWaitRecord> keyWaits_;
   int shows_ = 0;
   std::set<std::uintptr_t> clockReadFrames_;
   int clockReads_ = 0;

@@ -170,15 +170,14 @@ void KeyDecoder::feedByte(std::uint8_t byte, std::vector<Key>& out) {
 }
 
 void KeyDecoder::feedFresh(std::uint8_t byte, std::vector<Key>& out) {
-  if (byte == kEsc) {
+  if (byte == kEsc || (byte >= 0xC2 && byte <= 0xF4)) {
+    // An escape sequence or a UTF-8 character starts.
     pending_.assign(1, static_cast<char>(byte));
   } else if (byte == 127 || byte == 8) {
     out.push_back(character(8));
   } else if (byte >= 1 && byte <= 126) {
     // Enter, Tab, Ctrl+J and the other control codes pass as their own codes.
     out.push_back(character(byte));
-  } else if (byte >= 0xC2 && byte <= 0xF4) {
-    pending_.assign(1, static_cast<char>(byte));
   }
   // Byte 0, stray continuation bytes and impossible lead bytes are ignored.
 }

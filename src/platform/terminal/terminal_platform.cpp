@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <ctime>
@@ -18,13 +19,23 @@ namespace {
 
 constexpr std::string_view kTooSmallMessage = "Please enlarge the terminal to at least 80x25";
 
-// Milliseconds for poll: rounded up so a sleep never ends early, -1 for ever.
-int pollTimeout(std::optional<std::chrono::steady_clock::time_point> until) {
-  if (!until) return -1;
-  const auto left = *until - std::chrono::steady_clock::now();
-  if (left <= left.zero()) return 0;
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
+// The time left until `until` for ppoll, to the nanosecond, so that short
+// tones are not rounded up to whole milliseconds; none: wait for ever.
+std::optional<timespec> timeLeft(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (!until) return std::nullopt;
+  const auto left =
+      std::chrono::ceil<std::chrono::nanoseconds>(*until - std::chrono::steady_clock::now());
+  if (left <= left.zero()) return timespec{};
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+  return timespec{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((left - seconds).count())};
+}
+
+// A deadline `duration` from now; a limit beyond a day waits a day, so the
+// sum cannot overflow.
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::microseconds duration) {
+  constexpr std::chrono::microseconds kDay = std::chrono::hours(24);
+  return std::chrono::steady_clock::now() + std::min(duration, kDay);
 }
 
 bool isUtf8Name(std::string_view name) {
@@ -123,7 +134,8 @@ void TerminalPlatform::pollOnce(std::optional<Clock::time_point> until) {
     until = deadline;
   }
   pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
-  const int ready = ::poll(fds, 2, pollTimeout(until));
+  const std::optional<timespec> left = timeLeft(until);
+  const int ready = ::ppoll(fds, 2, left ? &*left : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   if (ready > 0) {
     if (fds[0].revents & POLLIN) {
@@ -147,13 +159,17 @@ void TerminalPlatform::show(const Grid& grid) {
   if (!out_.empty()) session_.write(out_);
 }
 
-std::optional<Key> TerminalPlatform::pollKey() {
-  service(true);
-  pollOnce(Clock::now());
+std::optional<Key> TerminalPlatform::takeKey() {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+std::optional<Key> TerminalPlatform::pollKey() {
+  service(true);
+  pollOnce(Clock::now());
+  return takeKey();
 }
 
 void TerminalPlatform::waitForKey() {
@@ -163,6 +179,17 @@ void TerminalPlatform::waitForKey() {
     pollOnce(std::nullopt);
     service(true);
   }
+}
+
+std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  const Clock::time_point end = deadlineAfter(limit);
+  service(true);
+  pollOnce(Clock::now());
+  while (keys_.empty() && Clock::now() < end) {
+    pollOnce(end);
+    service(true);
+  }
+  return takeKey();
 }
 
 Key TerminalPlatform::waitKey() {
@@ -183,8 +210,11 @@ std::int64_t TerminalPlatform::wallClockMillis() {
 }
 
 void TerminalPlatform::sleep(std::chrono::microseconds duration) {
+  sleepUntil(deadlineAfter(duration));
+}
+
+void TerminalPlatform::sleepUntil(Clock::time_point end) {
   // Everything shown is already written: show sends each grid at once.
-  const Clock::time_point end = Clock::now() + duration;
   service(true);
   while (Clock::now() < end) {
     pollOnce(end);
@@ -194,14 +224,16 @@ void TerminalPlatform::sleep(std::chrono::microseconds duration) {
 
 void TerminalPlatform::tone(float hertz, std::chrono::microseconds duration) {
   // The speaker plays each tone as it is started; the clock keeps the pace,
-  // sound or not: the next one waits for it.
-  const Clock::time_point now = Clock::now();
-  if (toneEnd_ > now) {
-    sleep(std::chrono::duration_cast<std::chrono::microseconds>(toneEnd_ - now));
+  // sound or not: the next one waits for it. While the last one sounds, the
+  // new one ends a duration after it rather than after now, so what each wait
+  // oversleeps does not add up over a siren.
+  if (toneEnd_ > Clock::now()) {
+    sleepUntil(toneEnd_);
+    toneEnd_ += duration;
   } else {
     service(true);
+    toneEnd_ = deadlineAfter(duration);
   }
-  toneEnd_ = Clock::now() + duration;
   speaker_.start(hertz, duration);
 }
 

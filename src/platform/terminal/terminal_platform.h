@@ -1,6 +1,6 @@
 #pragma once
 // The platform on a real POSIX terminal: the grid drawn through the renderer,
-// keys read through the decoder, pauses and tones slept in poll so that keys
+// keys read through the decoder, pauses and tones slept in ppoll so that keys
 // keep queueing and signals are seen.
 #include <chrono>
 #include <deque>
@@ -40,6 +40,7 @@ class TerminalPlatform final : public Platform {
   std::optional<Key> pollKey() override;
   Key waitKey() override;
   void waitForKey() override;
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override;
   std::int64_t wallClockMillis() override;
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
@@ -52,9 +53,12 @@ class TerminalPlatform final : public Platform {
   // Handles what the signals asked for; with mayBreak, a pending Ctrl+C
   // throws BreakRequest.
   void service(bool mayBreak);
-  // Waits in poll until input, a signal or the time; reads what came.
+  // Waits in ppoll until input, a signal or the time; reads what came.
   void pollOnce(std::optional<Clock::time_point> until);
   void readInput();
+  // Sleeps until the time, keys queueing meanwhile.
+  void sleepUntil(Clock::time_point end);
+  std::optional<Key> takeKey();
   // Shows a message while the terminal is under 80x25 and waits for it to grow.
   void waitForRoom();
   void repaint();

@@ -77,8 +77,8 @@ class PtyProgram {
  public:
   // Signals in `ignored` start out ignored, as under nohup. The program is
   // silent unless `environment` says otherwise.
-  explicit PtyProgram(const std::string& term = "xterm-256color", std::vector<int> ignored = {},
-                      std::vector<std::string> arguments = {},
+  explicit PtyProgram(const std::string& term = "xterm-256color",
+                      const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
                       std::vector<std::string> environment = {}) {
     std::vector<std::string> overrides = {"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
                                           "KESTRALOMBARDINE_MUTE=1"};

@@ -1,0 +1,32 @@
+#pragma once
+// Every amount the player types has one shape: the question is printed, a
+// line is read, the amount is checked, and a refused amount is asked again.
+#include <functional>
+
+#include "core/game.h"
+
+namespace kl {
+
+struct AmountQuestion {
+  // Prints the question before every reading. Whether it clears the memo
+  // first, and in which colours it writes, is its own affair.
+  std::function<void()> ask;
+  // Read as text, where a text that is not a number counts as 0; or as a
+  // number, which the line entry itself asks for again until it gets one.
+  LineKind line = LineKind::text;
+  // With a text line: the amount the whole text "A" or "a" stands for, taken
+  // as it is. Left empty, "A" is a text like any other and counts as 0.
+  std::function<float()> all = {};
+  // What one unit costs, where the amount is paid for.
+  float unitPrice = 1;
+  // Whether the amount is taken; a refusal may first show why, and may
+  // leave colours for the question asked again.
+  std::function<bool(float amount)> accepts;
+};
+
+// Asks until an amount is taken and returns it. A typed amount too large for
+// single precision, or whose cost at the unit price is, is refused like any
+// other refused amount, before `accepts` sees it: it never ends the game.
+float askAmount(Game& g, const AmountQuestion& question);
+
+}  // namespace kl

@@ -1,0 +1,115 @@
+// The terminal platform's waits, run in a child process on a pseudo-terminal
+// of its own: a timed key wait ends at the first key or at its limit, sleeps
+// meanwhile, and still answers Ctrl+C.
+#include "platform/terminal/terminal_platform.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/control.h"
+#include "support/pty_child.h"
+
+namespace kl {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runOnPty;
+
+struct WaitCase {
+  const char* name;
+  const char* typed;  // sent 100 ms after the wait began; empty: nothing
+  std::chrono::milliseconds limit;
+  const char* expect;  // the key as "code/scan", "none" or "break"
+  std::chrono::milliseconds atLeast, below;
+};
+
+std::string describe(const std::optional<Key>& key) {
+  if (!key) return "none";
+  return std::to_string(key->code) + "/" + std::to_string(key->scan);
+}
+
+TEST(TerminalPlatformWait, KeyWaitEndsAtTheFirstKeyOrAtItsLimit) {
+  const WaitCase cases[] = {
+      {"no key: the whole limit", "", 300ms, "none", 300ms, 1000ms},
+      {"a character ends the wait", "a", 5000ms, "97/0", 90ms, 2000ms},
+      {"an arrow key comes whole", "\x1b[A", 5000ms, "0/72", 90ms, 2000ms},
+      {"Ctrl+C breaks the wait", "\x03", 5000ms, "break", 90ms, 2000ms},
+      {"a key after the limit is not taken", "b", 20ms, "none", 20ms, 90ms},
+  };
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::PtyRun run = runOnPty(
+        [&](TerminalPlatform& platform, const std::function<void()>& ready) {
+          std::ostringstream report;
+          ready();
+          const auto start = std::chrono::steady_clock::now();
+          std::string got;
+          try {
+            got = describe(platform.waitKeyFor(c.limit));
+          } catch (const BreakRequest&) {
+            got = "break";
+          }
+          const auto waited = std::chrono::steady_clock::now() - start;
+          report << got << ' '
+                 << std::chrono::duration_cast<std::chrono::microseconds>(waited).count();
+          return report.str();
+        },
+        c.typed, 100ms);
+    ASSERT_TRUE(run.exitedCleanly) << run.report;
+    std::istringstream fields(run.report);
+    std::string got;
+    long long waitedUs = 0;
+    fields >> got >> waitedUs;
+    EXPECT_EQ(got, c.expect);
+    EXPECT_GE(waitedUs, std::chrono::microseconds(c.atLeast).count());
+    EXPECT_LT(waitedUs, std::chrono::microseconds(c.below).count());
+  }
+}
+
+TEST(TerminalPlatformWait, KeyWaitSleeps) {
+  const test::PtyRun run = runOnPty(
+      [](TerminalPlatform& platform, const std::function<void()>& ready) {
+        ready();
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        platform.waitKeyFor(1s);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const long long cpuUs =
+            (after.tv_sec - before.tv_sec) * 1'000'000LL + (after.tv_nsec - before.tv_nsec) / 1000;
+        return std::to_string(cpuUs);
+      },
+      "", 0ms);
+  ASSERT_TRUE(run.exitedCleanly) << run.report;
+  EXPECT_LT(std::stoll(run.report), 20'000) << "CPU microseconds used in a one-second wait";
+}
+
+// The news siren's 52 tones of 0.1 tick: the last starts 51 tone lengths after
+// the first, 280.2 ms. Waits rounded up to whole milliseconds made it 314 ms.
+TEST(TerminalPlatformWait, RunOfTonesKeepsItsLength) {
+  const test::PtyRun run = runOnPty(
+      [](TerminalPlatform& platform, const std::function<void()>& ready) {
+        ready();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 52; ++i) platform.tone(1000, 5495us);
+        const auto took = std::chrono::steady_clock::now() - start;
+        return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+      },
+      "", 0ms);
+  ASSERT_TRUE(run.exitedCleanly) << run.report;
+  const long long tookUs = std::stoll(run.report);
+  EXPECT_GE(tookUs, 51 * 5495) << "a tone never ends early";
+  EXPECT_LT(tookUs, 51 * 5495 + 20'000) << "the waits' overshoot must not add up";
+}
+
+}  // namespace
+}  // namespace kl
