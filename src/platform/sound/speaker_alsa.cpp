@@ -45,7 +45,8 @@ constexpr Frames kLowFrames = kRate * 5 / 1000;
 constexpr Frames kJoinFrames = kRate / 1000;
 // The device's ring: the lead and a one-tick beep fit in it.
 constexpr unsigned kRingMicros = 120'000;
-constexpr std::int16_t kAmplitude = 6000;
+constexpr std::int16_t kHigh = 6000;
+constexpr std::int16_t kLow = -6000;
 constexpr Frames kChunkFrames = 1024;
 // Tones waiting beyond this are dropped: the feeder has stalled.
 constexpr std::size_t kMaxWaiting = 64;
@@ -215,7 +216,7 @@ bool Speaker::Stream::write(std::uint32_t step, Frames frames) {
     const Frames count = std::min(frames, kChunkFrames);
     for (Frames i = 0; i < count; ++i) {
       samples[static_cast<std::size_t>(i)] =
-          step == 0 ? std::int16_t{0} : (phase < 0x80000000u ? kAmplitude : -kAmplitude);
+          step == 0 ? std::int16_t{0} : (phase < 0x80000000u ? kHigh : kLow);
       phase += step;
     }
     const std::int16_t* data = samples.data();

@@ -79,7 +79,7 @@ class PtyProgram {
   // silent unless `environment` says otherwise.
   explicit PtyProgram(const std::string& term = "xterm-256color",
                       const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
-                      std::vector<std::string> environment = {}) {
+                      const std::vector<std::string>& environment = {}) {
     std::vector<std::string> overrides = {"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
                                           "KESTRALOMBARDINE_MUTE=1"};
     for (const std::string& e : environment) {
