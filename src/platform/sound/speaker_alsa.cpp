@@ -2,9 +2,9 @@
 // writes them to a short ring that the device drains, and sleeps otherwise.
 //
 // Tones come in bursts (a siren, a cannonade, one key click). The feeder
-// models the stream by the clock: frame 0 of a burst plays when the burst
-// begins, and every tone is placed a fixed lead after the moment it was
-// started, with silence written for any gap. A tone that comes within a
+// models the stream by the clock: frame 0 of a burst plays when its first
+// tone was started, and every tone is placed a fixed lead after the moment it
+// was started, with silence written for any gap. A tone that comes within a
 // millisecond of the previous one's end follows it at once, so a run of
 // tones is one unbroken sound. When no tone comes and the device is about to
 // run dry, the burst ends: the rest is played out and the device waits
