@@ -1,6 +1,6 @@
 #include "platform/terminal/terminfo.h"
 
-#if KL_HAVE_TERMINFO
+#if KL_HAVE_TINFO
 #include <term.h>
 #include <unistd.h>
 #endif
@@ -9,7 +9,7 @@ namespace kl {
 
 TerminalAbilities terminalAbilities() {
   TerminalAbilities abilities;
-#if KL_HAVE_TERMINFO
+#if KL_HAVE_TINFO
   int error = 0;
   // With an error pointer, a missing entry is reported here and not printed.
   if (::setupterm(nullptr, STDOUT_FILENO, &error) != 0) return abilities;
