@@ -60,9 +60,10 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The new content, complete on disk, with the permissions it is to have.
-FileStatus fill(int fd, std::string_view bytes, mode_t mode) {
-  if (!writeAll(fd, bytes) || ::fsync(fd) != 0) return fileStatusFromErrno(errno);
+// The new content, complete (on disk when synced), with the permissions it is
+// to have.
+FileStatus fill(int fd, std::string_view bytes, mode_t mode, bool sync) {
+  if (!writeAll(fd, bytes) || (sync && ::fsync(fd) != 0)) return fileStatusFromErrno(errno);
   ::fchmod(fd, mode);
   return FileStatus::ok;
 }
@@ -103,10 +104,15 @@ FileStatus fileStatusFromErrno(int error) {
   }
 }
 
-FileStore::FileStore(std::string directory) : directory_(std::move(directory)) {}
+FileStore::FileStore(std::string directory, Sync sync)
+    : directory_(std::move(directory)), sync_(sync == Sync::toDisk) {}
 
 std::string FileStore::resolve(std::string_view name) const {
   std::string wanted(name);
+  // An exact match wins over a different spelling, so it needs no search.
+  struct stat info {};
+  const std::string exact = directory_ + "/" + wanted;
+  if (::lstat(exact.c_str(), &info) == 0) return exact;
   if (DIR* dir = ::opendir(directory_.c_str())) {
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
@@ -209,7 +215,7 @@ std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
   }
   // Locked before it has a name, so that no other save takes it for stale.
   ::flock(file.get(), LOCK_EX);
-  if (const FileStatus status = fill(file.get(), bytes, mode); status != FileStatus::ok) {
+  if (const FileStatus status = fill(file.get(), bytes, mode, sync_); status != FileStatus::ok) {
     return status;
   }
   // A name is needed for the rename; it exists only between these two calls.
@@ -239,7 +245,7 @@ FileStatus FileStore::replaceNamed(const std::string& target, std::string_view b
     // Another save may have taken the file for stale before it was locked.
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && info.st_nlink == 0) continue;
-    FileStatus status = fill(file.get(), bytes, mode);
+    FileStatus status = fill(file.get(), bytes, mode, sync_);
     if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0) {
       status = fileStatusFromErrno(errno);
     }
@@ -250,7 +256,11 @@ FileStatus FileStore::replaceNamed(const std::string& target, std::string_view b
 
 FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
   const std::string target = resolve(name);
-  removeStaleTemporaries();
+  // Those were left by earlier runs: one look per store is enough.
+  if (!cleaned_) {
+    removeStaleTemporaries();
+    cleaned_ = true;
+  }
   // The new content goes to a temporary file beside the old one and is renamed
   // over it only when complete on disk, so no failure loses the saved game.
   // An unnamed one leaves nothing behind when the program is killed meanwhile.
@@ -262,8 +272,10 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
     return *status == FileStatus::notFound ? FileStatus::ioError : *status;
   }
   // Make the rename itself durable.
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
+  if (sync_) {
+    Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+  }
   return FileStatus::ok;
 }
 

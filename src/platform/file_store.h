@@ -13,7 +13,10 @@ namespace kl {
 
 class FileStore {
  public:
-  explicit FileStore(std::string directory);
+  // toDisk: a replaced file is on the disk before replace returns; none is
+  // for files that need not outlive the program, as a test's.
+  enum class Sync { toDisk, none };
+  explicit FileStore(std::string directory, Sync sync = Sync::toDisk);
 
   FileRead read(std::string_view name, std::size_t limit);
   FileStatus replace(std::string_view name, std::string_view bytes);
@@ -32,6 +35,8 @@ class FileStore {
   FileStatus replaceNamed(const std::string& target, std::string_view bytes, mode_t mode) const;
 
   std::string directory_;
+  bool sync_;
+  bool cleaned_ = false;  // stale temporaries removed
 };
 
 // The status a failed system call's errno stands for.

@@ -24,6 +24,7 @@ void require(const std::string& failure, std::string_view what) {
 // The bytes typed as keys, line after line, as numbers and as texts alike.
 void typeLines(std::string_view keys) {
   kl::HeadlessPlatform platform;
+  platform.keepRecords(false);
   kl::Console con(platform);
   platform.type(keys);
   platform.type("\r");

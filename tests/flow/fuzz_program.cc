@@ -24,6 +24,7 @@ constexpr std::size_t kMaxKeys = 4096;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kClockBytes) return 0;
   kl::HeadlessPlatform platform;
+  platform.keepRecords(false);
   platform.setClock(data[0] % 24, data[1] % 60, data[2] % 60, 0);
   platform.queueClockSeconds({data[3] % 60, data[4] % 60, data[5] % 60, data[6] % 60, data[7] % 60,
                               data[8] % 60, data[9] % 60, data[10] % 60});

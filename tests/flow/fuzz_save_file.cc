@@ -34,6 +34,7 @@ std::string fileBytes(const kl::HeadlessPlatform& platform) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   kl::HeadlessPlatform platform;
+  platform.keepRecords(false);
   std::ofstream(platform.filePath(kl::kSaveFileName), std::ios::binary) << bytes;
   kl::Console con(platform);
 
