@@ -20,9 +20,9 @@ inline void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int co
       platform.type(std::string(static_cast<std::size_t>(firstEights), '8'));
       firstEights = 1;
     } else if (p < 90) {
-      platform.pushKey(
-          Key{static_cast<std::uint8_t>(common[static_cast<std::size_t>(pick(rng)) % common.size()]),
-              0});
+      platform.pushKey(Key{
+          static_cast<std::uint8_t>(common[static_cast<std::size_t>(pick(rng)) % common.size()]),
+          0});
     } else if (p < 95) {
       platform.pushKey(Key{static_cast<std::uint8_t>(1 + pick(rng) * 254 / 999), 0});
     } else {

@@ -55,11 +55,15 @@ void Renderer::invalidate() {
 }
 
 bool Renderer::looksSame(const Cell& a, const Cell& b) const {
-  if (shownGlyph(a) != shownGlyph(b)) return false;
+  // The cheap tests first: every cell of the screen is compared each frame.
+  if (a == b) return true;
+  const bool blank = isBlank(a);
+  if (blank != isBlank(b)) return false;
+  if (!blank && a.code != b.code && glyphs_[a.code] != glyphs_[b.code]) return false;
   const Pen pa = penFor(a);
   const Pen pb = penFor(b);
   if (pa.bg != pb.bg || pa.reverse != pb.reverse) return false;
-  return isBlank(a) || (pa.fg == pb.fg && pa.blink == pb.blink && pa.bold == pb.bold);
+  return blank || (pa.fg == pb.fg && pa.blink == pb.blink && pa.bold == pb.bold);
 }
 
 Renderer::Pen Renderer::penFor(const Cell& cell) const {
@@ -271,7 +275,10 @@ int Renderer::eraseRun(const Grid& grid, int row, int col, std::string& out) {
 void Renderer::drawChanges(const Grid& grid, std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols;) {
-      if (shownKnown_ && looksSame(shown_.at(row, col), grid.at(row, col))) {
+      Cell& shown = shown_.at(row, col);
+      if (shownKnown_ && looksSame(shown, grid.at(row, col))) {
+        // Taken as it is, so that the next frame finds it equal at once.
+        shown = grid.at(row, col);
         ++col;
         continue;
       }
