@@ -32,7 +32,9 @@ inline constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
 // SGR parameters.
 inline constexpr int kSgrReset = 0;
+inline constexpr int kSgrBold = 1;
 inline constexpr int kSgrBlink = 5;
+inline constexpr int kSgrReverse = 7;
 inline constexpr int kSgrForeground = 30;        // + ANSI colour 0-7
 inline constexpr int kSgrBrightForeground = 90;  // + ANSI colour 0-7 (aixterm bright)
 inline constexpr int kSgrBackground = 40;        // + ANSI colour 0-7

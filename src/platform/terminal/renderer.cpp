@@ -33,7 +33,7 @@ void appendParam(std::string& out, bool& first, int value) {
 
 }  // namespace
 
-Renderer::Renderer(GlyphMode mode) {
+Renderer::Renderer(GlyphMode mode, ColorMode colors) : colors_(colors) {
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::uint8_t>(code);
     glyphs_[c] = mode == GlyphMode::utf8 ? utf8Glyph(c) : asciiGlyph(c);
@@ -53,37 +53,72 @@ void Renderer::invalidate() {
 }
 
 bool Renderer::looksSame(const Cell& a, const Cell& b) const {
-  if (glyphs_[a.code] != glyphs_[b.code] || a.bg != b.bg) return false;
-  return isBlank(a) || (a.fg == b.fg && a.blink == b.blink);
+  if (shownGlyph(a) != shownGlyph(b)) return false;
+  const Pen pa = penFor(a);
+  const Pen pb = penFor(b);
+  if (pa.bg != pb.bg || pa.reverse != pb.reverse) return false;
+  return isBlank(a) || (pa.fg == pb.fg && pa.blink == pb.blink && pa.bold == pb.bold);
+}
+
+Renderer::Pen Renderer::penFor(const Cell& cell) const {
+  Pen pen;
+  pen.blink = cell.blink;
+  switch (colors_) {
+    case ColorMode::bright:
+    case ColorMode::eight:
+      pen.fg = cell.fg;
+      pen.bg = cell.bg;
+      pen.bold = colors_ == ColorMode::eight && cell.fg >= 8;
+      break;
+    case ColorMode::none:
+      pen.reverse = cell.bg != 0;
+      break;
+  }
+  return pen;
 }
 
 bool Renderer::penFits(const Cell& cell) const {
-  if (!pen_ || pen_->bg != cell.bg) return false;
-  return isBlank(cell) || (pen_->fg == cell.fg && pen_->blink == cell.blink);
+  if (!pen_) return false;
+  const Pen want = penFor(cell);
+  if (pen_->bg != want.bg || pen_->reverse != want.reverse) return false;
+  return isBlank(cell) ||
+         (pen_->fg == want.fg && pen_->blink == want.blink && pen_->bold == want.bold);
 }
 
 void Renderer::setPen(const Cell& cell, std::string& out) {
   if (penFits(cell)) return;
-  // A blank shows only its background, so it keeps whatever foreground and
-  // blink the pen has.
+  const Pen want = penFor(cell);
+  // A blank shows only its background, so it keeps whatever foreground, bold
+  // and blink the pen has.
   const bool blank = isBlank(cell);
   bool first = true;
-  if (!pen_ || (pen_->blink && !cell.blink && !blank)) {
-    // Blink can only be cleared by a reset, which clears the colours too.
+  // Blink, bold and reverse can only be cleared by a reset, which clears the
+  // colours too.
+  if (!pen_ || (pen_->reverse && !want.reverse) ||
+      (!blank && ((pen_->blink && !want.blink) || (pen_->bold && !want.bold)))) {
     appendParam(out, first, esc::kSgrReset);
     pen_ = Pen{};
   }
-  if (!blank && pen_->fg != cell.fg) {
-    const int ansi = ansiColor(cell.fg);
+  if (!blank && want.bold && !pen_->bold) {
+    appendParam(out, first, esc::kSgrBold);
+    pen_->bold = true;
+  }
+  if (!blank && pen_->fg != want.fg) {
+    const int ansi = ansiColor(want.fg);
     appendParam(out, first,
-                cell.fg < 8 ? esc::kSgrForeground + ansi : esc::kSgrBrightForeground + ansi);
-    pen_->fg = cell.fg;
+                want.fg < 8 || colors_ == ColorMode::eight ? esc::kSgrForeground + ansi
+                                                           : esc::kSgrBrightForeground + ansi);
+    pen_->fg = want.fg;
   }
-  if (pen_->bg != cell.bg) {
-    appendParam(out, first, esc::kSgrBackground + ansiColor(cell.bg));
-    pen_->bg = cell.bg;
+  if (pen_->bg != want.bg) {
+    appendParam(out, first, esc::kSgrBackground + ansiColor(want.bg));
+    pen_->bg = want.bg;
   }
-  if (!blank && cell.blink && !pen_->blink) {
+  if (want.reverse && !pen_->reverse) {
+    appendParam(out, first, esc::kSgrReverse);
+    pen_->reverse = true;
+  }
+  if (!blank && want.blink && !pen_->blink) {
     appendParam(out, first, esc::kSgrBlink);
     pen_->blink = true;
   }
@@ -130,7 +165,7 @@ void Renderer::moveTo(const Grid& grid, int row, int col, std::string& out) {
     bool fits = true;
     for (int c = col_; c < col && fits; ++c) {
       fits = penFits(grid.at(row, c));
-      bytes += glyphs_[grid.at(row, c).code].size();
+      bytes += shownGlyph(grid.at(row, c)).size();
     }
     if (fits && bytes <= move.size()) {
       for (int c = col_; c < col; ++c) drawCell(grid, row, c, out);
@@ -146,7 +181,7 @@ void Renderer::moveTo(const Grid& grid, int row, int col, std::string& out) {
 void Renderer::drawCell(const Grid& grid, int row, int col, std::string& out) {
   const Cell& cell = grid.at(row, col);
   setPen(cell, out);
-  out += glyphs_[cell.code];
+  out += shownGlyph(cell);
   shown_.at(row, col) = cell;
   if (col == kCols) {
     // The terminal may now be waiting to wrap, or past column 80 on a wider

@@ -17,9 +17,16 @@ enum class GlyphMode {
   ascii,  // each code drawn as an ASCII look-alike
 };
 
+// How the sixteen colours reach the terminal.
+enum class ColorMode {
+  bright,  // colours 8-15 as SGR 90-97, understood by the terminals in use today
+  eight,   // colours 8-15 as bold with SGR 30-37, for a terminal of eight colours
+  none,    // no colour codes: a coloured background shows as reverse video
+};
+
 class Renderer {
  public:
-  explicit Renderer(GlyphMode mode);
+  explicit Renderer(GlyphMode mode, ColorMode colors = ColorMode::bright);
 
   // Appends to out the bytes that bring the terminal from what it shows to
   // grid, cursor and its visibility included.
@@ -41,9 +48,20 @@ class Renderer {
     int fg = -1;
     int bg = -1;
     bool blink = false;
+    bool bold = false;
+    bool reverse = false;
   };
 
-  bool isBlank(const Cell& cell) const { return blankGlyph_[cell.code]; }
+  // The attributes a cell is drawn with in the colour mode.
+  Pen penFor(const Cell& cell) const;
+  // Without colours a character in its own background colour would show, so
+  // it counts as a blank.
+  bool isBlank(const Cell& cell) const {
+    return blankGlyph_[cell.code] || (colors_ == ColorMode::none && cell.fg == cell.bg);
+  }
+  const std::string& shownGlyph(const Cell& cell) const {
+    return isBlank(cell) ? blank_ : glyphs_[cell.code];
+  }
   // Whether two cells look the same on the screen: a blank shows only its background.
   bool looksSame(const Cell& a, const Cell& b) const;
   // Whether the cell can be drawn with the current pen as it is.
@@ -58,6 +76,8 @@ class Renderer {
 
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blankGlyph_{};
+  std::string blank_ = " ";
+  ColorMode colors_;
 
   Grid shown_;
   bool shownKnown_ = false;

@@ -53,7 +53,9 @@ GlyphMode glyphModeFromLocale() {
   return isUtf8Name(nl_langinfo(CODESET)) ? GlyphMode::utf8 : GlyphMode::ascii;
 }
 
-TerminalPlatform::TerminalPlatform() : renderer_(glyphModeFromLocale()) {}
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
+    : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFromTerminfo()),
+      speaker_(options.soundDevice) {}
 
 void TerminalPlatform::service(bool mayBreak) {
   const TerminalSession::Events events = session_.takeEvents();
@@ -220,10 +222,11 @@ void TerminalPlatform::sleepUntil(Clock::time_point end) {
   }
 }
 
-void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration) {
-  // Silent, but a tone still takes its time: the next one waits for it. While
-  // the last one sounds, the new one ends a duration after it rather than
-  // after now, so what each wait oversleeps does not add up over a siren.
+void TerminalPlatform::tone(float hertz, std::chrono::microseconds duration) {
+  // The speaker plays each tone as it is started; the clock keeps the pace,
+  // sound or not: the next one waits for it. While the last one sounds, the
+  // new one ends a duration after it rather than after now, so what each wait
+  // oversleeps does not add up over a siren.
   if (toneEnd_ > Clock::now()) {
     sleepUntil(toneEnd_);
     toneEnd_ += duration;
@@ -231,6 +234,7 @@ void TerminalPlatform::tone(float /*hertz*/, std::chrono::microseconds duration)
     service(true);
     toneEnd_ = deadlineAfter(duration);
   }
+  speaker_.start(hertz, duration);
 }
 
 FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {

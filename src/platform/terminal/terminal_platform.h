@@ -9,6 +9,7 @@
 
 #include "core/platform.h"
 #include "platform/file_store.h"
+#include "platform/sound/speaker.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_session.h"
@@ -19,10 +20,21 @@ namespace kl {
 // Sets the character type category from the environment, nothing else.
 GlyphMode glyphModeFromLocale();
 
+// No colour where the terminal's terminfo entry says it has none (fewer than
+// eight), else the bright colours as SGR 90-97.
+ColorMode colorModeFromTerminfo();
+
+struct TerminalOptions {
+  // Empty: no sound at all.
+  std::string soundDevice = "default";
+  // Empty: from the terminal's description.
+  std::optional<ColorMode> colors;
+};
+
 class TerminalPlatform final : public Platform {
  public:
   // Throws TerminalError when there is no usable terminal.
-  TerminalPlatform();
+  explicit TerminalPlatform(const TerminalOptions& options = {});
 
   void show(const Grid& grid) override;
   std::optional<Key> pollKey() override;
@@ -53,6 +65,7 @@ class TerminalPlatform final : public Platform {
 
   TerminalSession session_;
   Renderer renderer_;
+  Speaker speaker_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::vector<Key> decoded_;

@@ -75,13 +75,24 @@ struct TempDir {
 
 class PtyProgram {
  public:
-  // Signals in `ignored` start out ignored, as under nohup.
+  // Signals in `ignored` start out ignored, as under nohup. The program is
+  // silent unless `environment` says otherwise.
   explicit PtyProgram(const std::string& term = "xterm-256color",
-                      const std::vector<int>& ignored = {}) {
-    std::vector<std::string> env =
-        environmentWith({"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8"});
+                      const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
+                      const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> overrides = {"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
+                                          "KESTRALOMBARDINE_MUTE=1"};
+    for (const std::string& e : environment) {
+      std::erase_if(overrides, [&](const std::string& o) {
+        return o.substr(0, o.find('=') + 1) == e.substr(0, e.find('=') + 1);
+      });
+      overrides.push_back(e);
+    }
+    std::vector<std::string> env = environmentWith(overrides);
     std::vector<char*> envp = pointers(env);
     std::string path = binary();
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv = pointers(arguments);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -89,8 +100,7 @@ class PtyProgram {
     if (pid_ == 0) {
       if (::chdir(dir_.path.c_str()) != 0) ::_exit(126);
       for (const int sig : ignored) ::signal(sig, SIG_IGN);
-      char* argv[] = {path.data(), nullptr};
-      ::execve(path.c_str(), argv, envp.data());
+      ::execve(path.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
   }
@@ -404,6 +414,187 @@ TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
   EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+}
+
+// The SGR parameters the program sent, in order.
+std::vector<int> sgrParameters(const std::string& out) {
+  std::vector<int> values;
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+       at = out.find("\x1b[", at + 1)) {
+    const std::size_t end = out.find_first_not_of("0123456789;?", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::stringstream params(out.substr(at + 2, end - at - 2));
+    for (std::string v; std::getline(params, v, ';');)
+      values.push_back(v.empty() ? 0 : std::stoi(v));
+  }
+  return values;
+}
+
+TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
+  {
+    PtyProgram p("vt100");
+    waitForFirstScreen(p);
+    ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+    for (const int v : sgrParameters(p.output())) {
+      EXPECT_TRUE(v == 0 || v == 5 || v == 7) << "SGR " << v << " on a terminal without colour";
+    }
+    EXPECT_TRUE(p.screen().at(4, 6).reverse) << "the story box on red shows in reverse";
+  }
+  PtyProgram p("xterm-256color", {}, {"--colors", "8"});
+  waitForFirstScreen(p);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+  for (const int v : sgrParameters(p.output())) EXPECT_FALSE(v >= 90 && v <= 97) << "SGR " << v;
+  // The story box's yellow on red as bold brown (ANSI 3) on red.
+  EXPECT_EQ(p.screen().at(4, 6).fg, 3);
+  EXPECT_TRUE(p.screen().at(4, 6).bold);
+  EXPECT_EQ(p.screen().at(4, 6).bg, 1);
+}
+
+// An ALSA configuration whose default device writes raw samples to a file.
+struct CaptureConfig {
+  TempDir dir;
+  std::string samples = dir.path + "/sound.raw";
+  std::string config = dir.path + "/asoundrc";
+  CaptureConfig() {
+    std::ofstream(config) << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
+                          << samples << "\"\n  format raw\n}\n";
+  }
+  std::vector<std::string> environment(const char* mute = "") const {
+    return {"ALSA_CONFIG_PATH=" + config, std::string("KESTRALOMBARDINE_MUTE=") + mute};
+  }
+  bool deviceOpened() const { return std::filesystem::exists(samples); }
+  // The 48000 Hz signed 16-bit samples played so far.
+  std::vector<std::int16_t> played() const {
+    std::ifstream in(samples, std::ios::binary);
+    std::vector<std::int16_t> out;
+    std::int16_t s = 0;
+    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) out.push_back(s);
+    return out;
+  }
+};
+
+// Each stretch of sound between silences as its length in frames and its
+// frequency from the sign changes.
+std::vector<std::pair<std::size_t, double>> sounds(const std::vector<std::int16_t>& samples) {
+  std::vector<std::pair<std::size_t, double>> out;
+  std::size_t i = 0;
+  while (i < samples.size()) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    std::vector<std::size_t> changes;
+    for (; i < samples.size() && samples[i] != 0; ++i) {
+      if (i > start && (samples[i] < 0) != (samples[i - 1] < 0)) changes.push_back(i);
+    }
+    const double hertz = changes.size() < 2 ? 0
+                                            : 48000.0 * double(changes.size() - 1) /
+                                                  (2.0 * double(changes.back() - changes.front()));
+    out.emplace_back(i - start, hertz);
+  }
+  return out;
+}
+
+TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
+  CaptureConfig capture;
+  PtyProgram p("xterm-256color", {}, {}, capture.environment());
+  waitForFirstScreen(p);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+  EXPECT_TRUE(capture.deviceOpened());
+  p.send("\r");
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
+  p.send("tai\r");
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Y/N?"); }, 5s));
+  p.send("n\r");
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
+  p.send("n\r");
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 20s));
+  p.send("8");
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.screen().screenContains(U"Do you want to save, Y/N"); }, 5s));
+  // A key answered within a millisecond of the last click would sound joined to it.
+  p.readUntil([] { return false; }, 100ms);
+  p.send("n");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  // The key 8 sounds 1000 Hz for a tenth of a tick (264 frames at 48000 Hz);
+  // a news siren may have sounded before it.
+  bool clicked = false;
+  std::string heard;
+  for (const auto& [frames, hertz] : sounds(capture.played())) {
+    clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
+    heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
+  }
+  EXPECT_TRUE(clicked) << "heard:" << heard;
+}
+
+TEST_F(PtyTest, MuteOptionAndVariableLeaveTheSoundDeviceClosed) {
+  for (const bool option : {true, false}) {
+    CaptureConfig capture;
+    PtyProgram p("xterm-256color", {},
+                 option ? std::vector<std::string>{"--mute"} : std::vector<std::string>{},
+                 capture.environment(option ? "" : "1"));
+    waitForFirstScreen(p);
+    p.send("\x03");
+    ASSERT_TRUE(p.waitExit(5s).has_value());
+    EXPECT_FALSE(capture.deviceOpened()) << (option ? "--mute" : "KESTRALOMBARDINE_MUTE=1");
+  }
+}
+
+// The program run without a terminal: its exit status and what it printed.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome runWithoutTerminal(std::vector<std::string> arguments) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  std::string path = binary();
+  arguments.insert(arguments.begin(), path);
+  std::vector<char*> argv = pointers(arguments);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::execv(path.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  Outcome outcome;
+  // Small outputs: each fits in a pipe, so reading one after the other is safe.
+  for (const auto& [fd, text] :
+       {std::pair{out[0], &outcome.out}, std::pair{err[0], &outcome.err}}) {
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text->append(buffer, std::size_t(n));
+    ::close(fd);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+TEST(TerminalProgram, HelpVersionAndWrongOptionsNeedNoTerminal) {
+  REQUIRE_BINARY();
+  const Outcome help = runWithoutTerminal({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: kestralombardine")) << help.out;
+  EXPECT_NE(help.out.find("130"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const Outcome version = runWithoutTerminal({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("kestralombardine ")) << version.out;
+  const Outcome wrong = runWithoutTerminal({"--colour", "8"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "kestralombardine: unknown option '--colour' (see --help)\n");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct VtCell {
   int fg = -1;  // ANSI 0-15, -1 the terminal's default
   int bg = -1;  // ANSI 0-7, -1 the terminal's default
   bool blink = false;
+  bool bold = false;
+  bool reverse = false;
 };
 
 class VtScreen {
@@ -80,7 +82,7 @@ class VtScreen {
       col_ = 1;
       lineFeed();
     }
-    cell(row_, col_) = VtCell{ch, fg_, bg_, blink_};
+    cell(row_, col_) = VtCell{ch, fg_, bg_, blink_, bold_, reverse_};
     if (col_ == cols_) {
       pendingWrap_ = true;
     } else {
@@ -228,9 +230,13 @@ class VtScreen {
   void sgr(int v) {
     if (v == 0) {
       fg_ = bg_ = -1;
-      blink_ = false;
+      blink_ = bold_ = reverse_ = false;
+    } else if (v == 1) {
+      bold_ = true;
     } else if (v == 5) {
       blink_ = true;
+    } else if (v == 7) {
+      reverse_ = true;
     } else if (v >= 30 && v <= 37) {
       fg_ = v - 30;
     } else if (v >= 90 && v <= 97) {
@@ -253,6 +259,8 @@ class VtScreen {
   int fg_ = -1;
   int bg_ = -1;
   bool blink_ = false;
+  bool bold_ = false;
+  bool reverse_ = false;
   int scrolls_ = 0;
   int wraps_ = 0;
   State state_ = State::ground;

@@ -1,0 +1,111 @@
+#include "platform/terminal/command_line.h"
+
+#include <cstdio>
+
+#ifndef KL_VERSION
+#define KL_VERSION "unknown"
+#endif
+
+namespace kl {
+
+namespace {
+
+std::optional<ColorMode> colorModeNamed(std::string_view value) {
+  if (value == "16") return ColorMode::bright;
+  if (value == "8") return ColorMode::eight;
+  if (value == "0") return ColorMode::none;
+  return std::nullopt;
+}
+
+CommandLine refuse(std::string error) {
+  CommandLine line;
+  line.action = CommandLine::Action::refuse;
+  line.error = std::move(error);
+  return line;
+}
+
+}  // namespace
+
+std::string printable(std::string_view word) {
+  std::string out;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+CommandLine parseCommandLine(std::span<const std::string_view> args, const char* muteVariable) {
+  CommandLine line;
+  // Any value but empty or 0 silences the game.
+  const std::string_view mute = muteVariable != nullptr ? muteVariable : "";
+  line.mute = !mute.empty() && mute != "0";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      line.action = CommandLine::Action::help;
+      return line;
+    }
+    if (arg == "--version") {
+      line.action = CommandLine::Action::version;
+      return line;
+    }
+    if (arg == "--mute") {
+      line.mute = true;
+    } else if (arg == "--colors" || arg.starts_with("--colors=")) {
+      std::string_view value;
+      if (arg != "--colors") {
+        value = arg.substr(arg.find('=') + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return refuse("--colors needs a number: 16, 8 or 0");
+      }
+      line.colors = colorModeNamed(value);
+      if (!line.colors) {
+        return refuse("--colors takes 16, 8 or 0, not '" + printable(value) + "'");
+      }
+    } else if (arg.starts_with("-")) {
+      return refuse("unknown option '" + printable(arg) + "'");
+    } else {
+      return refuse("unexpected argument '" + printable(arg) + "'");
+    }
+  }
+  return line;
+}
+
+std::string helpText() {
+  return "Usage: kestralombardine [--mute] [--colors 16|8|0]\n"
+         "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
+         "\n"
+         "  --mute         play without sound (also KESTRALOMBARDINE_MUTE=1)\n"
+         "  --colors 16    bright colours as SGR 90-97 (the default unless the\n"
+         "                 terminal's description says it has no colour)\n"
+         "  --colors 8     bright colours as bold, for a terminal of eight colours\n"
+         "  --colors 0     no colour codes at all\n"
+         "  -h, --help     show this help and exit\n"
+         "      --version  show the version and exit\n"
+         "\n"
+         "Key 8 at any one-key question ends the game and offers to save it to\n"
+         "NAM$.DAT in the current folder; the next start offers to resume it.\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the game ended (quit, or saved)\n"
+         "  1    failure (no usable terminal, a file or arithmetic error)\n"
+         "  2    a wrong option\n"
+         "  130  Break (Ctrl+C)\n";
+}
+
+std::string versionText() {
+  return "kestralombardine " KL_VERSION
+         "\n"
+         "Copyright (c) 2026 the kestralombardine developers. MIT licence.\n";
+}
+
+}  // namespace kl
