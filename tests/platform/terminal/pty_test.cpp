@@ -509,8 +509,8 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   p.send("n\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
   p.send("n\r");
-  ASSERT_TRUE(
-      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 20s));
+  // The first month's first question, Tin Wo's in Hong Kong.
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"WILL YOU PAY ?"); }, 20s));
   p.send("8");
   ASSERT_TRUE(
       p.readUntil([&] { return p.screen().screenContains(U"Do you want to save, Y/N"); }, 5s));
