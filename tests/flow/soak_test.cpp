@@ -107,9 +107,11 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   EXPECT_LE(clockFrames.size(), 8u) << clockReads;
   // Long runs of 8 met the save question, and every question waited for its
   // key from one of a few dozen depths at most (one for each place that
-  // asks); a question re-asked by recursion would add one for every answer.
+  // asks, and one for the save question reached from each; 27 measured, 43
+  // in the sanitizers' build); a question re-asked by recursion would add
+  // one for every answer.
   EXPECT_GT(saveQuestions, 100000);
-  EXPECT_LE(keyWaitFrames.size(), 40u);
+  EXPECT_LE(keyWaitFrames.size(), 64u);
 }
 
 // A player who meets the end of a game as a tester would and presses random
@@ -250,7 +252,7 @@ TEST(SoakTest, GameAfterGameEndsByRetiringOrSinkingAndPlaysAgain) {
   EXPECT_TRUE(player.leaks.empty()) << player.leaks.size() << " leaks, first: " << player.leaks[0];
   // Each place that waits for a key does so from one depth, whichever game
   // it is: a game started inside the last one would add depths with every game.
-  EXPECT_LE(player.keyWaitFrames.size(), 40u) << player.games << " games";
+  EXPECT_LE(player.keyWaitFrames.size(), 64u) << player.games << " games";
   EXPECT_LE(player.clockReadFrames().size(), 8u);
 }
 
