@@ -75,6 +75,8 @@ class Console {
   void pauseMedium();
   void pauseShort();
   void pauseBrief();
+  // A pause of `steps` counter steps, the unit the four pauses are counted in.
+  void pause(int steps);
   [[noreturn]] void endProgram(int status = 0);
 
   // --- the save file ---
@@ -109,7 +111,6 @@ class Console {
   void putChar(std::uint8_t code);
   void nextRow();
   void scrollUp();
-  void pause(int steps);
   void beep();
   std::optional<Key> takeKey();
   void checkFileError(FileStatus status);

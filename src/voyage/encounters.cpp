@@ -13,9 +13,18 @@ namespace {
 
 // A whole percentage of the cash, 0 to 99, drawn anew each time, in whole
 // dollars.
-float shareOfCash(Game& g) {
+float share(Game& g, float cash) {
   const float percent = integerPart(g.con.random() * 100);
-  return integerPart(checked(percent * g.state.cash) / 100);
+  return integerPart(checked(checked(percent * cash) / 100));
+}
+
+constexpr float kGunSpace = 10;  // hold units a gun takes
+constexpr float kLargerShip = 50;
+
+void overburdenedMessage(Game& g) {
+  printMemo(g.con, 2, "  YOUR SHIP WOULD BE OVERBURDENED");
+  g.con.pauseMedium();
+  clearMemo(g);
 }
 
 }  // namespace
@@ -24,7 +33,7 @@ void templeDonation(Game& g) {
   Console& con = g.con;
   GameState& s = g.state;
   if (s.donationPaid == 1) return;
-  const float donation = shareOfCash(g);
+  const float donation = share(g, s.cash);
   // The same donation is asked again until the key is Y or N.
   do {
     printMemo(con, 1, "Tin Wo asks $");
@@ -46,11 +55,89 @@ void debtThreat(Game& g) {
   showNews(g);
 }
 
-// The chance encounters stand at their places in the month; they take effect
-// in a later version of the game.
-void gunOffer(Game&) {}
-void lieutenantVisit(Game&) {}
-void shipTradeOffer(Game&) {}
-void robberyOrPolice(Game&) {}
+void gunOffer(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  // Both draws every month, whether or not a gun is offered.
+  const float price = integerPart(con.random() * 1000) + 501;
+  const float k = integerPart(con.random() * 4) + 1;
+  if (price > s.cash || k > 1) return;
+  printMemo(con, 2, "DO YOU WISH TO BUY A SHIP'S GUN");
+  printMemo(con, 3, "FOR $");
+  printNumber(con, price);
+  readAnswer(g);
+  // Only N declines: any other key buys.
+  if (s.answer == "N") return;
+  if (s.holdCapacity - kGunSpace < 0) {
+    overburdenedMessage(g);
+    return;
+  }
+  s.cash = checked(s.cash - price);
+  s.guns = checked(s.guns + 1);
+  s.holdCapacity = checked(s.holdCapacity - kGunSpace);
+  refreshStatus(g);
+  clearMemo(g);
+}
+
+void lieutenantVisit(Game& g) {
+  Console& con = g.con;
+  const GameState& s = g.state;
+  // Drawn every month, whatever the flag and the port.
+  const float k = integerPart(con.random() * 10);
+  if (s.donationPaid != 0 || k <= 7 || s.location == port::hongKong) return;
+  printMemo(con, 1, "Man Chu has sent a Lieutenant.");
+  printMemo(con, 2, "He says his Admiral wishes to see");
+  printMemo(con, 3, s.playerName + " in HongKong NOW.");
+  con.pauseMedium();
+  clearMemo(g);
+}
+
+void shipTradeOffer(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  const float price = integerPart(con.random() * 500) + 1000;
+  if (!(s.cash > price)) return;
+  printMemo(con, 1, "Do you wish to trade your ship " + s.playerName);
+  printMemo(con, 2, "for one with 50% more capacity");
+  printMemo(con, 3, "by paying $");
+  printNumber(con, price);
+  readAnswer(g);
+  if (s.answer != "N") {
+    // Fifty units more, whatever the ship's size; the panel shows them at
+    // its next refresh.
+    s.cash = checked(s.cash - price);
+    s.holdCapacity = checked(s.holdCapacity + kLargerShip);
+    s.shipSize = checked(s.shipSize + kLargerShip);
+  }
+  clearMemo(g);
+}
+
+void robberyOrPolice(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  const float k = integerPart(con.random() * 10);
+  if (k >= 7) {
+    const float amount = share(g, s.cash);
+    s.cash = checked(s.cash - amount);
+    clearMemo(g);
+    s.newsText = "TODAY " + s.playerName + " WAS BEATEN UP AND ROBBED OF $" + numberToText(amount) +
+                 " CASH !!";
+    // The port menu redraws the panel right after.
+    showNews(g);
+    return;
+  }
+  // The police look only for opium aboard; the warehouse is never searched.
+  if (s.aboard[opium] == 0) return;
+  const float fine = share(g, s.cash);
+  s.cash = checked(s.cash - fine);
+  refreshStatus(g);
+  s.newsText =
+      "LOCAL POLICE SEIZE OPIUM AND FINE " + s.playerName + " $" + numberToText(fine) + "!!";
+  s.holdCapacity = checked(s.holdCapacity + s.aboard[opium]);
+  s.aboard[opium] = 0;
+  refreshStatus(g);
+  showNews(g);
+  clearMemo(g);
+}
 
 }  // namespace kl

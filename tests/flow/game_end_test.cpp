@@ -239,11 +239,11 @@ TEST_F(WholeGameTest, BorrowBankStoreRetireAndPlayAgain) {
       "Y900000\r"
       "1000000\r"
       "\r");  // deposit; a refused withdrawal, then none
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   platform.type("BG100\r");    // 100 general, 50 more than the hold takes
   platform.type("LY100\r\r");  // all of it into the warehouse, none back aboard
   platform.type("LN2");        // the offer again; no; to Shanghai
-  chance.script(quietVoyage()).script(quietPortMenu());
+  chance.script(quietVoyage()).script(quietPortMonth());
   platform.type("L1");
   chance.script(quietVoyage());
   // June 1851: 84100 in cash, 987412 in the bank, a debt of 6050.

@@ -111,7 +111,7 @@ TEST_F(SaveResumeTest, EightAsksAgainAndThenSaves) {
 // ---------------------------------------------------------------- resuming
 
 TEST_F(SaveResumeTest, ResumeWithoutAFileStartsANewGameAndLeavesItsRecord) {
-  chance.script(quietHongKong()).script(quietPortMenu());
+  chance.script(quietHongKong()).script(quietPortMonth());
   platform.type(kDeclineHongKong);
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
@@ -124,7 +124,7 @@ TEST_F(SaveResumeTest, ResumeWithoutAFileStartsANewGameAndLeavesItsRecord) {
 TEST_F(SaveResumeTest, ResumeLoadsTheFirstLineAndAppendsOne) {
   write(kSavedLine + "\x1a");
   g.state.shipSize = 50;
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + "\x1a");
   const GameState& s = g.state;
@@ -145,7 +145,7 @@ TEST_F(SaveResumeTest, ResumeLoadsTheFirstLineAndAppendsOne) {
   Game again{con, {}};
   newGameBeforeTitle(again);
   newGameAfterTitle(again);
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   EXPECT_EQ(run([&] { resumeGame(again); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + kNewGameLine + "\x1a");
   EXPECT_EQ(again.state.cash, 777);
@@ -158,7 +158,7 @@ TEST_F(SaveResumeTest, ResumeAfterASaveRoundTripsToSevenDigits) {
   platform.type("Y");
   EXPECT_EQ(run([&] { saveQuestion(g); }), Outcome::programEnd);
   newGame();
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.cash, 12345680);
   EXPECT_EQ(g.state.location, 6);
@@ -166,7 +166,7 @@ TEST_F(SaveResumeTest, ResumeAfterASaveRoundTripsToSevenDigits) {
 
 TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
   write(kSavedLine);
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kSavedLine + kNewGameLine + "\x1a");
   EXPECT_EQ(g.state.cash, 777);
@@ -174,7 +174,7 @@ TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
 
 TEST_F(SaveResumeTest, TheNameIsFoundWhateverItsCase) {
   write(kSavedLine + "\x1a", "nam$.dat");
-  chance.script(quietPortMenu());
+  chance.script(quietPortMonth());
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.cash, 777);
   EXPECT_EQ(filesInFolder(), 1u);

@@ -278,3 +278,86 @@ TEST(SoakTest, AHundredThousandEightsThenNEndCleanly) {
 
 }  // namespace
 }  // namespace kl::test
+
+// ---------------------------------------------------------------- battles
+
+namespace kl::test {
+namespace {
+
+// Also notes the frames of the battle's timed key waits.
+class BattleProbedPlatform : public ProbedPlatform {
+ public:
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
+    keyWaitFrames.insert(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+    return ProbedPlatform::waitKeyFor(limit);
+  }
+};
+
+// Random keys with the battle's own F and R among them.
+void typeKeysWithBattles(HeadlessPlatform& platform, std::mt19937& rng, int count) {
+  static const std::string battleKeys = "FfRr";
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (int i = 0; i < count; i += 4) {
+    typeRandomKeys(platform, rng, 3, 1);
+    platform.type(std::string(1, battleKeys[static_cast<std::size_t>(pick(rng))]));
+  }
+}
+
+// A captain resumed in Shanghai with three guns and money to spare, who can
+// win a battle as well as flee or sink.
+const std::string kArmedCaptain =
+    "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,1000,20000,0,2,20,3\r\n\x1a";
+
+TEST(SoakTest, RandomKeysMeetThePiratesAtSecondThirty) {
+  std::mt19937 rng(20261224);
+  std::uniform_int_distribution<int> minute(0, 59);
+  const int runs = 40;
+  int battles = 0, volleys = 0, victories = 0, escapes = 0, sinkings = 0;
+  std::set<std::uintptr_t> keyWaitFrames;
+  for (int game = 0; game < runs; ++game) {
+    BattleProbedPlatform platform;
+    const bool armed = game % 2 == 0;
+    if (armed) std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << kArmedCaptain;
+    // Every voyage of these runs is attacked.
+    platform.setClock(9 + game % 12, minute(rng), 30);
+    // Each message counts once as it appears, however many screens it stands.
+    bool wasShip = false, wasFiring = false, wasBooty = false, wasAway = false, wasSunk = false;
+    auto appeared = [](bool now, bool& was) {
+      const bool fresh = now && !was;
+      was = now;
+      return fresh ? 1 : 0;
+    };
+    platform.onShow = [&](const Grid& grid) {
+      battles += appeared(textAt(grid, 11, 28, 3) == "▓██", wasShip);
+      volleys += appeared(
+          textAt(grid, 15, 40, 22) == "THEY'RE FIRING ON US, " && textAt(grid, 9, 35, 3) == " o ",
+          wasFiring);
+      victories +=
+          appeared(textAt(grid, 15, 40, 34) == "You have captured some booty worth", wasBooty);
+      escapes += appeared(textAt(grid, 15, 40, 12) == "YOU GOT AWAY", wasAway);
+      sinkings += appeared(rowText(grid, 16, 40, 77).find("SHIP'S OF MAN CHU") != std::string::npos,
+                           wasSunk);
+    };
+    Console con(platform);
+    for (int i = minute(rng) * 4; i > 0; --i) con.random();
+    platform.type(armed ? "\rTAI\rN\rY\r" : "\rTAI\rN\rN\r");
+    typeKeysWithBattles(platform, rng, 3000);
+    try {
+      ASSERT_EQ(runProgram(con), 0) << "game " << game << "\n" << screenText(con.grid());
+    } catch (const ScriptExhausted&) {
+    }
+    keyWaitFrames.insert(platform.keyWaitFrames.begin(), platform.keyWaitFrames.end());
+  }
+  // Many battles, and each way out of one.
+  EXPECT_GT(battles, runs);
+  EXPECT_GT(volleys, battles);
+  EXPECT_GT(victories, 0);
+  EXPECT_GT(escapes, 0);
+  EXPECT_GT(sinkings, 0);
+  // However many battles and volleys, the keys are waited for from a few
+  // depths only.
+  EXPECT_LE(keyWaitFrames.size(), 40u);
+}
+
+}  // namespace
+}  // namespace kl::test

@@ -79,8 +79,8 @@ TEST_F(TurnCycleTest, StartNextMonthAbandonsTheMonth) {
 TEST_F(TurnCycleTest, AWholeMonthFromHongKongToShanghai) {
   drawMainScreen(g);
   EXPECT_EQ(text(16, 25, 11), "$      5000");
-  chance.script(quietHongKong()).script(quietPortMenu());
-  chance.script(quietVoyage()).script(quietPortMenu());
+  chance.script(quietHongKong()).script(quietPortMonth());
+  chance.script(quietVoyage()).script(quietPortMonth());
   platform.type(kDeclineHongKong + "L2");
   EXPECT_EQ(run([&] { turnCycle(g); }), Outcome::scriptExhausted);
 
@@ -104,7 +104,7 @@ TEST_F(TurnCycleTest, AWholeMonthFromHongKongToShanghai) {
 
 TEST_F(TurnCycleTest, AnExtraMonthAtSeaRunsTwoMonthlyStepsBeforeThePort) {
   // A further month at sea; the ship then counts as arrived, in port.
-  chance.script({drawFor(9, 10)}).script(quietPortMenu());
+  chance.script({drawFor(9, 10)}).script(quietPortMonth());
   g.state.location = 8;
   g.state.destination = 3;
   g.state.month = 5;

@@ -46,7 +46,8 @@ TEST_F(PortMenuTest, EntrySwingsThePricesAndShowsThemBeforeTheQuestion) {
 
 TEST_F(PortMenuTest, EntryDrawOfOneForgetsTheDonation) {
   g.state.donationPaid = 1;
-  chance.script({drawFor(0, 10)});                                              // 1 of 1 to 10
+  chance.script({drawFor(0, 10),    // 1 of 1 to 10
+                 drawFor(0, 10)});  // the police, who find no opium
   chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)});  // the swing
   EXPECT_EQ(run([&] { portMenu(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.donationPaid, 0);

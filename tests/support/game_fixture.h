@@ -60,6 +60,14 @@ class GameFixture : public ::testing::Test {
   static std::vector<float> quietVoyage() {
     return {drawFor(0, 10), drawFor(0, 100), drawFor(0, 5)};
   }
+  // The port steps of a month with nothing happening: a gun dearer than any
+  // cash so far (1500) and not offered anyway (2 of 1 to 4), no lieutenant
+  // (0 of 10), then a quiet port menu.
+  static std::vector<float> quietPortMonth() {
+    std::vector<float> draws{drawFor(999, 1000), drawFor(1, 4), drawFor(0, 10)};
+    for (float d : quietPortMenu()) draws.push_back(d);
+    return draws;
+  }
 
   // Runs a piece of the game until it returns or a transfer of control ends it.
   Outcome run(const std::function<void()>& step) {

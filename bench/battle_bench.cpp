@@ -1,0 +1,85 @@
+// What a pirate battle costs while the captain hesitates: one battle on the
+// real terminal platform, the first answer window left to run out, the
+// pirates' shot, then R typed during the second volley (4.5 s in), which
+// answers it; the escape and the arrival. Reports the child's wall time and
+// its processor time.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <array>
+#include <chrono>
+#include <sstream>
+#include <string>
+
+#include "battle/pirates.h"
+#include "core/control.h"
+#include "core/game.h"
+#include "core/game_state.h"
+#include "support/pty_child.h"
+
+namespace kl {
+namespace {
+
+// The battle's draws in order: the shot's damage, a run that gets away, no
+// ship offer on arrival.
+class BattleChance final : public ChanceSource {
+ public:
+  float draw() override { return draws_[next_++ % draws_.size()]; }
+  void seed(int) override {}
+
+ private:
+  std::array<float, 3> draws_{0.5f, 0.27f, 0.0f};
+  std::size_t next_ = 0;
+};
+
+double processSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void BM_BattleWaitingAndEscaping(benchmark::State& state) {
+  for (auto _ : state) {
+    const test::PtyRun run = test::runOnPty(
+        [](TerminalPlatform& platform, const std::function<void()>& ready) {
+          Console con(platform);
+          BattleChance chance;
+          con.useChance(chance);
+          Game g{con, {}};
+          newGameState(g.state);
+          setPortNames(g.state);
+          g.state.playerName = "TAI";
+          g.state.destination = g.state.location = 2;
+          con.flush();
+          ready();
+          const auto start = std::chrono::steady_clock::now();
+          const double cpuStart = processSeconds();
+          try {
+            pirateBattle(g, 1);
+          } catch (const NextMonth&) {
+          }
+          const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+          std::ostringstream out;
+          out << wall.count() << " " << processSeconds() - cpuStart;
+          return out.str();
+        },
+        "R", std::chrono::milliseconds(4500));
+    if (!run.exitedCleanly) {
+      state.SkipWithError(("the child on the pseudo-terminal failed: " + run.report).c_str());
+      return;
+    }
+    std::istringstream in(run.report);
+    double wall = 0, cpu = 0;
+    in >> wall >> cpu;
+    state.SetIterationTime(wall);
+    state.counters["cpu_ms"] = cpu * 1000;
+    state.counters["cpu_%"] = cpu / wall * 100;
+  }
+}
+BENCHMARK(BM_BattleWaitingAndEscaping)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kl
