@@ -47,6 +47,8 @@ struct GameState {
   // Working fields.
   std::string newsText;
   std::string answer;
+
+  bool operator==(const GameState&) const = default;
 };
 
 // The new-game values (every other field is left as it is: 0 or empty at a

@@ -1,20 +1,164 @@
 #include "finance/hong_kong_visit.h"
 
+#include <string>
+
+#include "core/number_output.h"
+#include "core/number_text.h"
 #include "flow/game_end.h"
+#include "screen/amount_question.h"
+#include "screen/layout.h"
+#include "screen/news_flash.h"
+#include "screen/status_panel.h"
 #include "voyage/encounters.h"
 
 namespace kl {
+namespace {
+
+// Wu threatens above this debt, and his men may strike above the second.
+constexpr float kThreateningDebt = 10000;
+constexpr float kDangerousDebt = 20000;
+// Wu lends at most this many times the player's money, cash and bank.
+constexpr float kLoanFactor = 2;
+
+// A refusal's colour stays for the question asked again, except where the
+// deposit's refusal sets white back.
+constexpr Color kLoanRefusal = Color::brightCyan;
+constexpr Color kBankRefusal = Color::brightRed;
+
+// Each amount question clears the memo and asks on its second line.
+void askOnLineTwo(Game& g, const char* question) {
+  clearMemo(g);
+  printMemo(g.con, 2, question);
+}
+
+// At most the debt and at most the cash; never below zero.
+float askRepayment(Game& g) {
+  const GameState& s = g.state;
+  return askAmount(g,
+                   {.ask = [&] { askOnLineTwo(g, "How much do you wish to repay"); },
+                    .line = LineKind::number,
+                    .accepts = [&](float r) { return r >= 0 && !(r > s.debt) && !(r > s.cash); }});
+}
+
+// At most twice the money once any repayment is made, whatever is owed.
+float askLoan(Game& g) {
+  Console& con = g.con;
+  const GameState& s = g.state;
+  return askAmount(g, {.ask = [&] { askOnLineTwo(g, "How much do you wish to borrow"); },
+                       .line = LineKind::number,
+                       .accepts =
+                           [&](float b) {
+                             if (b < 0) return false;
+                             const float limit = kLoanFactor * (s.cash + s.bankBalance);
+                             if (!(b > limit) && fits({s.debt + b, s.cash + b})) return true;
+                             atMemoLine(con, 2);
+                             con.setColor(kLoanRefusal);
+                             con.printText("HE WON'T LEND YOU THAT MUCH!", true);
+                             con.pauseMedium();
+                             return false;
+                           }});
+}
+
+// The roll is made at every visit; only a large debt lets it strike.
+void bodyGuardsRoll(Game& g) {
+  GameState& s = g.state;
+  const float k = integerPart(g.con.random() * 5);
+  if (!(s.debt > kDangerousDebt && k == 2)) return;
+  s.cash = 0;
+  clearMemo(g);
+  s.newsText =
+      "TWO OF " + s.playerName + "'S BODY GUARDS WERE KILLED TODAY !!! ALL CASH WAS TAKEN ";
+  showNews(g);
+}
+
+// "You only have" and the amount, on memo line 2 in the bank's refusal colour.
+void onlyHave(Game& g, float amount, const char* where) {
+  Console& con = g.con;
+  atMemoLine(con, 2);
+  con.setColor(kBankRefusal);
+  con.printText("You only have");
+  printNumber(con, amount);
+  con.printText(where, true);
+}
+
+// Checked only against the cash: a negative deposit draws on the bank.
+float askDeposit(Game& g) {
+  Console& con = g.con;
+  const GameState& s = g.state;
+  return askAmount(g, {.ask = [&] { askOnLineTwo(g, "How much will you deposit"); },
+                       .line = LineKind::number,
+                       .accepts =
+                           [&](float d) {
+                             if (!(d > s.cash) && fits({s.bankBalance + d, s.cash - d}))
+                               return true;
+                             onlyHave(g, s.cash, "in CASH.");
+                             con.setColor(kPlainText);
+                             con.pauseLong();
+                             return false;
+                           }});
+}
+
+// Checked only against the balance: a negative withdrawal banks cash.
+float askWithdrawal(Game& g) {
+  const GameState& s = g.state;
+  return askAmount(g, {.ask = [&] { askOnLineTwo(g, "How much will you withdraw"); },
+                       .line = LineKind::number,
+                       .accepts =
+                           [&](float w) {
+                             if (!(w > s.bankBalance) && fits({s.bankBalance - w, s.cash + w}))
+                               return true;
+                             onlyHave(g, s.bankBalance, "in the Bank.");
+                             g.con.pauseLong();
+                             return false;
+                           }});
+}
+
+}  // namespace
 
 void hongKongVisit(Game& g) {
   retirementCheck(g);
   templeDonation(g);
-  debtThreat(g);
   moneylender(g);
+  clearMemo(g);
   bankVisit(g);
 }
 
-// Wu's business and the bank open in a later version of the game.
-void moneylender(Game&) {}
-void bankVisit(Game&) {}
+void moneylender(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  if (s.debt > kThreateningDebt) debtThreat(g);
+  clearMemo(g);
+  printMemo(con, 1, "Do you have business with the elder", true);
+  printMemo(con, 2, "brother WU, the moneylender?");
+  readAnswer(g);
+  if (s.answer != "N") {
+    // With nothing owed there is nothing to ask.
+    const float r = s.debt > 0 ? askRepayment(g) : 0;
+    s.debt -= r;
+    s.cash -= r;
+    refreshStatus(g);
+    const float b = askLoan(g);
+    s.debt += b;
+    s.cash += b;
+    refreshStatus(g);
+  }
+  bodyGuardsRoll(g);
+}
+
+void bankVisit(Game& g) {
+  GameState& s = g.state;
+  printMemo(g.con, 2, "Do you wish to visit the Bank?");
+  readAnswer(g);
+  if (s.answer == "N") return;
+  const float d = askDeposit(g);
+  s.bankBalance += d;
+  s.cash -= d;
+  refreshStatus(g);
+  const float w = askWithdrawal(g);
+  s.bankBalance -= w;
+  s.cash += w;
+  refreshStatus(g);
+  clearMemo(g);
+}
 
 }  // namespace kl

@@ -27,4 +27,11 @@ float askAmount(Game& g, const AmountQuestion& question) {
   }
 }
 
+bool fits(std::initializer_list<float> results) {
+  for (float r : results) {
+    if (!std::isfinite(r)) return false;
+  }
+  return true;
+}
+
 }  // namespace kl

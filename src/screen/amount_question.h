@@ -2,6 +2,7 @@
 // Every amount the player types has one shape: the question is printed, a
 // line is read, the amount is checked, and a refused amount is asked again.
 #include <functional>
+#include <initializer_list>
 
 #include "core/game.h"
 
@@ -28,5 +29,10 @@ struct AmountQuestion {
 // single precision, or whose cost at the unit price is, is refused like any
 // other refused amount, before `accepts` sees it: it never ends the game.
 float askAmount(Game& g, const AmountQuestion& question);
+
+// Whether every result an amount would give fits single precision. A
+// question whose amount moves money or goods between two places refuses an
+// amount for which one does not, so that a typed amount never ends the game.
+bool fits(std::initializer_list<float> results);
 
 }  // namespace kl

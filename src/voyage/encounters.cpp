@@ -29,10 +29,31 @@ void overburdenedMessage(Game& g) {
 
 }  // namespace
 
-// The chance encounters stand at their places in the month; they take effect
-// in a later version of the game.
-void templeDonation(Game&) {}
-void debtThreat(Game&) {}
+void templeDonation(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  if (s.donationPaid == 1) return;
+  const float donation = share(g, s.cash);
+  // The same donation is asked again until the key is Y or N.
+  do {
+    printMemo(con, 1, "Tin Wo asks $");
+    printNumber(con, donation);
+    con.printText("donation for the");
+    printMemo(con, 2, "temple of the sea god Tai Cheng.");
+    printMemo(con, 3, "WILL YOU PAY ?");
+    readAnswer(g);
+  } while (s.answer != "Y" && s.answer != "N");
+  if (s.answer == "N") return;
+  s.cash = checked(s.cash - donation);
+  s.donationPaid = 1;
+  refreshStatus(g);
+}
+
+void debtThreat(Game& g) {
+  g.state.newsText =
+      "ELDER BROTHER WU THREATENS " + g.state.playerName + " FOR NOT PAYING OFF DEBTS";
+  showNews(g);
+}
 
 void gunOffer(Game& g) {
   Console& con = g.con;

@@ -8,6 +8,7 @@
 #include "flow/program.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
+#include "support/hong_kong.h"
 #include "support/write_protect.h"
 
 namespace kl::test {
@@ -122,7 +123,8 @@ TEST_F(SaveResumeTest, EightAsksAgainAndThenSaves) {
 // ---------------------------------------------------------------- resuming
 
 TEST_F(SaveResumeTest, ResumeWithoutAFileStartsANewGameAndLeavesItsRecord) {
-  chance.script(quietPortMonth());
+  chance.script(quietHongKong()).script(quietPortMonth());
+  platform.type(kDeclineHongKong);
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(bytes(), kNewGameLine + "\x1a");
   // The first month has run: one month of interest, the date a month on.

@@ -8,6 +8,9 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/control.h"
 #include "flow/program.h"
@@ -86,9 +89,153 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   EXPECT_LE(clockFrames.size(), 8u) << clockReads;
   // Long runs of 8 met the save question, and every question waited for its
   // key from one of a few dozen depths at most (one for each place that
-  // asks); a question re-asked by recursion would add one for every answer.
+  // asks, and one for the save question reached from each; 27 measured, 43
+  // in the sanitizers' build); a question re-asked by recursion would add
+  // one for every answer.
   EXPECT_GT(saveQuestions, 100000);
-  EXPECT_LE(keyWaitFrames.size(), 40u);
+  EXPECT_LE(keyWaitFrames.size(), 64u);
+}
+
+// A player who meets the end of a game as a tester would and presses random
+// keys everywhere else: at every other start-up resumes a saved game rich
+// enough to retire at once, mostly retires when asked, and always plays
+// again. No 8 is pressed, so one run of the program holds all the games.
+class EndlessPlayer : public ProbedPlatform {
+ public:
+  EndlessPlayer(std::mt19937& rng, int keys) : rng_(rng), keysToType_(keys) {}
+
+  int games = 0;                   // play again answered Y
+  int retirements = 0;             // retire answered Y
+  int freshGames = 0;              // new games whose first question was checked
+  std::vector<std::string> leaks;  // what a new game showed of an old one
+
+  void show(const Grid& grid) override {
+    screen_ = &grid;
+    overloaded_ = overloaded_ || textAt(grid, 16, 47, 24) == "YOUR SHIP IS OVERLOADED!";
+    ProbedPlatform::show(grid);
+  }
+  void waitForKey() override {
+    if (keysLeft() == 0 && keysToType_ > 0) answer();
+    ProbedPlatform::waitForKey();
+  }
+
+ private:
+  bool shows(int r, int c, std::string_view what) const {
+    return textAt(*screen_, r, c, static_cast<int>(what.size())) == what;
+  }
+  bool chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(rng_) < percent; }
+
+  void answer() {
+    --keysToType_;
+    const Grid& s = *screen_;
+    if (shows(14, 46, "PLAY AGAIN .....")) {
+      // Now and then a line that is neither yes nor no first.
+      if (chance(10)) return type("yes\r");
+      ++games;
+      resumeAnswered_ = false;
+      return type("Y\r");
+    }
+    if (shows(15, 40, "DO YOU WISH TO RETIRE? ") && s.cursorRow == 15 && s.cursorCol == 63) {
+      const bool retire = chance(90);
+      retirements += retire;
+      return type(retire ? "Y\r" : "N\r");
+    }
+    if (!resumeAnswered_ && s.cursorRow == 23 && shows(23, 6, "Do you wish to resume")) {
+      resumeAnswered_ = true;
+      const bool resume = chance(50);
+      checkFresh_ = !resume;
+      return type(resume ? "Y\r" : "N\r");
+    }
+    if (checkFresh_) {
+      checkFresh_ = false;
+      checkFreshGame();
+    }
+    if (overloaded_) {
+      // Back at the menu question after a refused departure: sell it all.
+      overloaded_ = false;
+      return type("SOA\rSSA\rSAA\rSGA\r");
+    }
+    typeRandomKey();
+  }
+
+  // A new game's first question is Tin Wo's, over the new game's panel.
+  void checkFreshGame() {
+    ++freshGames;
+    const std::pair<std::pair<int, int>, std::string_view> expected[] = {
+        {{17, 40}, "WILL YOU PAY ?"}, {{2, 7}, " 1 - 1850 "},   {{16, 8}, "$         0"},
+        {{16, 25}, "$      5000"},    {{17, 8}, "$       400"}, {{7, 30}, "HOLD:   50"},
+        {{7, 42}, "GUNS:  0 "},       {{8, 19}, "     0"},      {{9, 19}, "     0"},
+        {{10, 19}, "     0"},         {{11, 19}, "     0"},     {{8, 47}, "    0"},
+        {{9, 47}, "    0"},           {{10, 47}, "    0"},      {{11, 47}, "    0"},
+    };
+    for (const auto& [place, what] : expected) {
+      if (!shows(place.first, place.second, what))
+        leaks.push_back(std::string(what) + " at " + std::to_string(place.first) + "," +
+                        std::to_string(place.second) + ": " +
+                        textAt(*screen_, place.first, place.second, static_cast<int>(what.size())));
+    }
+  }
+
+  // At a typed line (the cursor shows) a whole line at once: mostly a short
+  // amount or none, so that amounts get through. No amount is negative:
+  // stocks then never fall below zero, where only a negative amount could
+  // move them again.
+  void typeRandomKey() {
+    static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
+    std::uniform_int_distribution<int> pick(0, 999);
+    if (screen_->cursorVisible) {
+      const int p = pick(rng_);
+      std::string line;
+      if (p >= 950) {
+        line = p < 975 ? "A" : "12x";
+      } else if (p >= 300) {
+        for (int digits = 1 + pick(rng_) % 3; digits > 0; --digits)
+          line += static_cast<char>('0' + pick(rng_) % 10);
+        if (p % 20 == 0) line += ".5";
+      }
+      return type(line + "\r");
+    }
+    const int p = pick(rng_);
+    if (p < 950) {
+      type(std::string(1, common[static_cast<std::size_t>(pick(rng_)) % common.size()]));
+    } else if (p < 980) {
+      // Any byte but the 8 that would end the run.
+      auto code = static_cast<std::uint8_t>(1 + pick(rng_) * 254 / 999);
+      pushKey(Key{code == '8' ? std::uint8_t{'9'} : code, 0});
+    } else {
+      pushExtended(static_cast<std::uint8_t>(71 + pick(rng_) % 13));
+    }
+  }
+
+  std::mt19937& rng_;
+  int keysToType_;
+  const Grid* screen_ = nullptr;
+  bool resumeAnswered_ = false;
+  bool checkFresh_ = false;
+  bool overloaded_ = false;
+};
+
+// Game after game in one run of the program, ended by storms, by retiring
+// and by whatever else sinks a ship: each new game starts from nothing, and
+// the stack is as flat after the last game as after the first.
+TEST(SoakTest, GameAfterGameEndsByRetiringOrSinkingAndPlaysAgain) {
+  std::mt19937 rng(20240607);
+  EndlessPlayer player(rng, 300000);
+  // Hong Kong, two million in cash and no debt.
+  std::ofstream(player.filePath("NAM$.DAT"), std::ios::binary)
+      << "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,0,2000000,0,1,50,0\r\n\x1a";
+  // Seconds 13: the price table's third row every month, and no port news.
+  player.setClock(10, 0, 13);
+  Console con(player);
+  EXPECT_THROW(runProgram(con), ScriptExhausted);
+  EXPECT_GE(player.retirements, 30);
+  EXPECT_GE(player.games - player.retirements, 30) << "games lost at sea";
+  EXPECT_GE(player.freshGames, 25);
+  EXPECT_TRUE(player.leaks.empty()) << player.leaks.size() << " leaks, first: " << player.leaks[0];
+  // Each place that waits for a key does so from one depth, whichever game
+  // it is: a game started inside the last one would add depths with every game.
+  EXPECT_LE(player.keyWaitFrames.size(), 64u) << player.games << " games";
+  EXPECT_LE(player.clockReadFrames().size(), 8u);
 }
 
 TEST(SoakTest, AHundredThousandEightsThenNEndCleanly) {

@@ -4,6 +4,7 @@
 
 #include "screen/main_screen.h"
 #include "support/game_fixture.h"
+#include "support/hong_kong.h"
 
 namespace kl::test {
 namespace {
@@ -78,8 +79,9 @@ TEST_F(TurnCycleTest, StartNextMonthAbandonsTheMonth) {
 TEST_F(TurnCycleTest, AWholeMonthFromHongKongToShanghai) {
   drawMainScreen(g);
   EXPECT_EQ(text(16, 25, 11), "$      5000");
-  chance.script(quietPortMonth()).script(quietVoyage()).script(quietPortMonth());
-  platform.type("L2");
+  chance.script(quietHongKong()).script(quietPortMonth());
+  chance.script(quietVoyage()).script(quietPortMonth());
+  platform.type(kDeclineHongKong + "L2");
   EXPECT_EQ(run([&] { turnCycle(g); }), Outcome::scriptExhausted);
 
   // The first pass: one month on, in port, asked where to.

@@ -308,11 +308,11 @@ TEST_F(PtyTest, PlaysFromTheTitleToTheMainScreenAndSaves) {
   p.send("n\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
   p.send("n\r");
-  // The clock may bring port news first, a ticker of several seconds.
-  ASSERT_TRUE(
-      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 20s));
+  // The first month is in Hong Kong, where Tin Wo asks before the panel is
+  // first redrawn: it still shows the date of the new game.
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"WILL YOU PAY ?"); }, 20s));
   EXPECT_EQ(p.screen().rowText(2).substr(0, 47),
-            U"\u2551 Date 2 - 1850                KESTRALOMBARDINE");
+            U"\u2551 Date 1 - 1850                KESTRALOMBARDINE");
   EXPECT_EQ(p.screen().rowText(22).substr(63, 16), U"\u2502  EXIT        \u2551");
   p.send("8");
   ASSERT_TRUE(
@@ -557,8 +557,8 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   p.send("n\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"resume"); }, 5s));
   p.send("n\r");
-  ASSERT_TRUE(
-      p.readUntil([&] { return p.screen().screenContains(U"Want to Buy, Sell, or Leave?"); }, 20s));
+  // The first month's first question, Tin Wo's in Hong Kong.
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"WILL YOU PAY ?"); }, 20s));
   p.send("8");
   ASSERT_TRUE(
       p.readUntil([&] { return p.screen().screenContains(U"Do you want to save, Y/N"); }, 5s));
