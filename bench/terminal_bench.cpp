@@ -78,11 +78,13 @@ class RecordingPlatform final : public Platform {
 
 // The title's Enter, the name, and no to instructions and to resuming.
 constexpr std::string_view kStartUpKeys = "\rBOB\rN\rN\r";
-// Yes to the instructions: the main screen explained, then the port menu.
+// Yes to the instructions: the main screen explained, then the first question.
 constexpr std::string_view kInstructionsKeys = "\rBOB\rY\r";
-// Four voyages with some trade, the news of each month and a storm that
-// ends in the play-again question; the clock stands at noon.
-constexpr std::string_view kMonthsKeys = "\rBOB\rN\rN\rBG5\rL2SGA\rL1BG1\rL3SGA\rL1";
+// Eight months: four voyages out of Hong Kong and back with some trade, no to
+// each Hong Kong question, and the news of each month; the clock stands at
+// noon.
+constexpr std::string_view kMonthsKeys =
+    "\rBOB\rN\rN\rNNNBGA\rLN2SGA\rL1NNNBGA\rLN3SGA\rL1NNNBGA\rLN4SGA\rL1NNN";
 
 RecordingPlatform play(std::string_view keys, bool backgroundErase = true) {
   RecordingPlatform platform(keys, backgroundErase);
