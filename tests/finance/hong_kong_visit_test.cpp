@@ -154,6 +154,10 @@ TEST_F(HongKongTest, RepaymentThenALoanOfAtMostTwiceTheMoneyLeft) {
            LoanCase{1000, 0, 0, "Y2000\r", 3000, 2000, false},
            LoanCase{400, 0, 5000, "Y0\r-5\r0\r", 400, 5000, false},
            LoanCase{400, 0, 5000, "Y0.5\r.25\r", 399.75f, 4999.75f, false},
+           // Nothing repaid and nothing borrowed always pass, so money below
+           // zero never leaves the player with no answer to give.
+           LoanCase{-100, 0, 5000, "Y1\r-1\r0\r0\r", -100, 5000, false},
+           LoanCase{-100, 50, 5000, "Y0\r1\r0\r", -100, 5000, true},
            // A loan the cash or the debt could not hold is refused like one too large.
            LoanCase{3e38f, 3e38f, 0, "Y1E38\r0\r", 3e38f, 0, true},
        }) {
