@@ -10,7 +10,6 @@
 #include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
-#include "voyage/voyage.h"
 
 namespace kl {
 
@@ -59,21 +58,6 @@ void sell(Game& g) {
   refreshStatus(g);
 }
 
-bool anythingHeld(const GameState& s) {
-  for (Goods good : allGoods) {
-    if (s.aboard[good] != 0 || s.warehouse[good] != 0) return true;
-  }
-  return false;
-}
-
-// Starts the next month, or returns to the menu question.
-void leave(Game& g) {
-  if (g.state.location == port::hongKong && anythingHeld(g.state))
-    transferCargo(g);
-  else
-    leavePort(g);
-}
-
 // One menu question and what follows it; a deal returns to ask again.
 void menuChoice(Game& g) {
   g.con.setColor(kPlainText);
@@ -85,7 +69,7 @@ void menuChoice(Game& g) {
   else if (key == "S")
     sell(g);
   else if (key == "L")
-    leave(g);
+    transferCargo(g);  // the warehouse offer where there is one, then leavePort
 }
 
 }  // namespace
