@@ -31,11 +31,16 @@ void buy(Game& g) {
   const Goods good = askGood(g, "Buy what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  const float q =
-      askAmount(g, {.ask = [&] { askBuyAmount(g, good); },
-                    .all = [&] { return integerPart(divide(s.cash, p)); },
-                    .unitPrice = p,
-                    .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; }});
+  const float q = askAmount(
+      g,
+      {.ask = [&] { askBuyAmount(g, good); },
+       .all = [&] { return integerPart(divide(s.cash, p)); },
+       .unitPrice = p,
+       .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; },
+       .resultsFit =
+           [&](float amount) {
+             return fits({s.cash - p * amount, s.aboard[good] + amount, s.holdCapacity - amount});
+           }});
   s.cash = checked(s.cash - checked(p * q));
   s.aboard[good] = checked(s.aboard[good] + q);
   s.holdCapacity = checked(s.holdCapacity - q);
@@ -48,9 +53,15 @@ void sell(Game& g) {
   GameState& s = g.state;
   const float p = s.price[good];
   const float q = askAmount(
-      g, {.ask = [&] { askSellAmount(g, good); },
-          .all = [&] { return s.aboard[good]; },
-          .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); }});
+      g,
+      {.ask = [&] { askSellAmount(g, good); },
+       .all = [&] { return s.aboard[good]; },
+       .unitPrice = p,
+       .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); },
+       .resultsFit =
+           [&](float amount) {
+             return fits({p * amount + s.cash, s.aboard[good] - amount, s.holdCapacity + amount});
+           }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);
   s.holdCapacity = checked(s.holdCapacity + q);
