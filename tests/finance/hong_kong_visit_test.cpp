@@ -51,6 +51,8 @@ TEST_F(HongKongTest, TinWoAsksAShareOfTheCashUntilYOrN) {
            Case{400, 0, "Y", "Tin Wo asks $ 0 donation for the", 400, 1, "$       400"},
            Case{400, 10, "X\r Y", "Tin Wo asks $ 40 donation for the", 360, 1, "$       360"},
            Case{0.5f, 50, "Y", "Tin Wo asks $ 0 donation for the", 0.5f, 1, "$         0"},
+           // 99 times the cash is past single precision; the share is not.
+           Case{1e37f, 99, "N", "Tin Wo asks $ 9.9E+36 donation for", 1e37f, 0, "$       400"},
        }) {
     SCOPED_TRACE(c.keys);
     g.state = {};
