@@ -4,7 +4,6 @@
 
 #include "core/control.h"
 #include "core/number_output.h"
-#include "core/number_text.h"
 #include "screen/layout.h"
 
 namespace kl {
