@@ -218,9 +218,17 @@ int TerminalSession::wakeFd() const {
 
 void TerminalSession::suspend() {
   restore();
-  // SIGSTOP rather than the terminal stop signal, which the kernel drops in a
-  // process group without a job-control shell above it.
-  ::raise(SIGSTOP);
+  // The terminal stop signal with its default action, so that the kernel
+  // decides: under a job-control shell the game stops until fg; where nothing
+  // could continue it (the game as the terminal's only program, as a menu
+  // entry starts it) the kernel drops the signal and play goes on.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  ::sigaction(SIGTSTP, &stop, &ours);
+  ::raise(SIGTSTP);
+  ::sigaction(SIGTSTP, &ours, nullptr);
   enterRaw();
 }
 

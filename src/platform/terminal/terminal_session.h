@@ -35,8 +35,8 @@ class TerminalSession {
   int inputFd() const;
   int wakeFd() const;
 
-  // Gives the terminal back, stops the program and, once it is continued,
-  // takes the terminal again.
+  // Gives the terminal back, stops the program where a shell can continue it
+  // and, once it goes on, takes the terminal again.
   void suspend();
   // Raw mode again, for when something else may have changed the modes.
   void enterRaw();

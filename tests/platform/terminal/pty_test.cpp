@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -74,13 +75,43 @@ struct TempDir {
   }
 };
 
+// How the program sits in the terminal's session: as its only program, the
+// way a terminal window started for it runs it, or as a job of a shell that
+// controls jobs, which is the only place where Ctrl+Z can stop it.
+enum class Launch { alone, asShellJob };
+
+// The body of a shell with job control running one job: the job gets a
+// process group of its own and the terminal, and the shell ends as the job
+// does.
+[[noreturn]] void runAsShellJob(const std::function<void()>& job) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setpgid(0, 0);
+    // A process group that is not yet in the foreground may still take the terminal.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &old);
+    ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+    job();
+    ::_exit(127);
+  }
+  ::setpgid(child, child);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+}
+
 class PtyProgram {
  public:
   // Signals in `ignored` start out ignored, as under nohup. The program is
   // silent unless `environment` says otherwise.
   explicit PtyProgram(const std::string& term = "xterm-256color",
                       const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
-                      const std::vector<std::string>& environment = {}) {
+                      const std::vector<std::string>& environment = {},
+                      Launch launch = Launch::alone) {
     std::vector<std::string> overrides = {"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
                                           "KESTRALOMBARDINE_MUTE=1"};
     for (const std::string& e : environment) {
@@ -101,7 +132,9 @@ class PtyProgram {
     if (pid_ == 0) {
       if (::chdir(dir_.path.c_str()) != 0) ::_exit(126);
       for (const int sig : ignored) ::signal(sig, SIG_IGN);
-      ::execve(path.c_str(), argv.data(), envp.data());
+      const auto run = [&] { ::execve(path.c_str(), argv.data(), envp.data()); };
+      if (launch == Launch::asShellJob) runAsShellJob(run);
+      run();
       ::_exit(127);
     }
   }
@@ -114,6 +147,9 @@ class PtyProgram {
   }
 
   bool started() const { return pid_ > 0; }
+  // The terminal's foreground process group: the program itself when it runs
+  // as a shell's job.
+  pid_t foreground() const { return ::tcgetpgrp(master_); }
   const std::string& folder() const { return dir_.path; }
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
@@ -165,12 +201,12 @@ class PtyProgram {
     return std::nullopt;
   }
 
-  // Waits for the program to stop; true once it has.
-  bool waitStopped(std::chrono::milliseconds timeout) {
+  // Waits for the process `job` to stop, reading the output meanwhile; true
+  // once it has.
+  bool waitStopped(pid_t job, std::chrono::milliseconds timeout) {
     const auto end = Clock::now() + timeout;
     while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) {
+      if (stopped(job)) {
         while (readOnce(0)) {
         }
         return true;
@@ -178,6 +214,14 @@ class PtyProgram {
       readOnce(20);
     }
     return false;
+  }
+
+  // Whether the process is stopped by a signal, from its state in /proc.
+  static bool stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'T';
   }
 
   // Changes the window size; the kernel tells the program with SIGWINCH.
@@ -396,21 +440,38 @@ TEST_F(PtyTest, HangupIgnoredAtStartStaysIgnored) {
 }
 
 TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
-  PtyProgram p;
+  PtyProgram p("xterm-256color", {}, {}, {}, Launch::asShellJob);
   waitForFirstScreen(p);
+  const pid_t game = p.foreground();
+  ASSERT_NE(game, p.pid()) << "the program runs as the shell's job";
   p.send("\x1a");
-  ASSERT_TRUE(p.waitStopped(5s));
+  ASSERT_TRUE(p.waitStopped(game, 5s));
   EXPECT_TRUE(p.output().ends_with(esc::kRestore));
   EXPECT_TRUE(cooked(p.modes()));
 
   const std::size_t stoppedAt = p.output().size();
-  ::kill(p.pid(), SIGCONT);
+  ::kill(game, SIGCONT);
   EXPECT_TRUE(p.readUntil(
       [&] { return p.output().find(esc::kEraseDisplay, stoppedAt) != std::string::npos; }, 5s))
       << "no repaint after resuming";
   p.readUntil([] { return false; }, 200ms);
   EXPECT_FALSE(cooked(p.modes())) << "raw mode again";
   EXPECT_EQ(p.screen().scrolls(), 1) << "only the stop's line end scrolled";
+}
+
+// Where no shell could continue it, as in a terminal window started for the
+// game alone, Ctrl+Z must not stop it for good: it plays on.
+TEST_F(PtyTest, CtrlZWithNoShellToContinueTheGameKeepsPlaying) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  p.send("\x1a");
+  p.readUntil([] { return false; }, 500ms);
+  EXPECT_FALSE(PtyProgram::stopped(p.pid())) << "stopped with nothing to continue it";
+  EXPECT_FALSE(cooked(p.modes())) << "raw mode again";
+  p.send("\x03");
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value()) << "no longer answers Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130);
 }
 
 TEST_F(PtyTest, TooSmallTerminalWaitsWithAMessageThenRepaints) {
