@@ -16,7 +16,8 @@ fail() {
 
 files=(games/kestralombardine share/man/man6/kestralombardine.6.gz
        share/applications/kestralombardine.desktop
-       share/doc/kestralombardine/README.md share/doc/kestralombardine/LICENSE)
+       share/doc/kestralombardine/README.md share/doc/kestralombardine/LICENSE
+       share/doc/kestralombardine/copyright)
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 for f in "${files[@]}"; do
