@@ -96,6 +96,7 @@ void TerminalPlatform::service(bool mayBreak) {
 
 void TerminalPlatform::waitForRoom() {
   bool waited = false;
+  const std::size_t typedBefore = keys_.size();
   for (;;) {
     const TerminalSession::Size size = session_.size();
     renderer_.setScreenSize(size.rows, size.cols);
@@ -118,7 +119,11 @@ void TerminalPlatform::waitForRoom() {
       resized = events.resized || events.suspend || events.resumed;
     }
   }
-  if (waited) repaint();
+  if (waited) {
+    // What was typed while the message hid the screen answers nothing.
+    keys_.resize(typedBefore);
+    repaint();
+  }
 }
 
 void TerminalPlatform::repaint() {

@@ -487,6 +487,25 @@ TEST_F(PtyTest, TooSmallTerminalWaitsWithAMessageThenRepaints) {
       << "no repaint once the terminal is large enough";
 }
 
+// A key typed while the message hides the question answers nothing: the
+// player could not see what it would answer.
+TEST_F(PtyTest, KeysTypedWhileTheTerminalIsTooSmallAnswerNothing) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+  p.resize(24, 80);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"80x25"); }, 5s));
+  p.send("\r");
+  p.readUntil([] { return false; }, 200ms);
+  p.resize(25, 80);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 5s));
+  p.readUntil([] { return false; }, 500ms);
+  EXPECT_FALSE(p.screen().screenContains(U"Enter your first name"));
+  p.send("\r");
+  EXPECT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s))
+      << "a key typed once the question shows again answers it";
+}
+
 TEST_F(PtyTest, DumbTerminalIsRefused) {
   PtyProgram p("dumb");
   ASSERT_TRUE(p.started());
