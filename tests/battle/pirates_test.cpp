@@ -251,14 +251,7 @@ TEST_F(BattleTest, TheWindowLastsBetweenAMediumAndALongPauseAndTheCannonEchoes) 
 TEST_F(BattleTest, NoAnswerLetsThePiratesFire) {
   chance.script({attackersDraw(0), shotDraw(23), runDraw(true), kNoShipOffer});
   // Nothing typed for the first volley; R for the second.
-  bool typed = false;
-  platform.onShow = [&](const Grid& grid) {
-    screen.frames.push_back(grid);
-    if (!typed && textAt(grid, 16, 40, 24) == "YOUR SHIP HAS SUSTAINED ") {
-      platform.type("R");
-      typed = true;
-    }
-  };
+  screen.typeWhenShown(platform, 16, 40, "YOUR SHIP HAS SUSTAINED ", "R");
   EXPECT_EQ(attack(), Outcome::nextMonth);
   ASSERT_EQ(platform.keyWaits().size(), 2u);
   EXPECT_FALSE(platform.keyWaits()[0].gotKey);
@@ -269,14 +262,7 @@ TEST_F(BattleTest, NoAnswerLetsThePiratesFire) {
 
 TEST_F(BattleTest, AKeyTypedDuringTheVolleyIsTheAnswer) {
   chance.script({attackersDraw(0), runDraw(true), kNoShipOffer});
-  bool typed = false;
-  platform.onShow = [&](const Grid& grid) {
-    screen.frames.push_back(grid);
-    if (!typed && textAt(grid, 9, 35, 3) == "███") {
-      platform.type("r");
-      typed = true;
-    }
-  };
+  screen.typeWhenShown(platform, 9, 35, "███", "r");
   EXPECT_EQ(attack(), Outcome::nextMonth);
   ASSERT_EQ(platform.keyWaits().size(), 1u);
   EXPECT_TRUE(platform.keyWaits()[0].gotKey);
