@@ -1,5 +1,9 @@
 // What the terminal renderer writes: a full repaint of the main screen, and
-// the whole start-up played through a platform that renders every grid shown.
+// three fixed runs of the game (start-up, start-up with the instructions, a
+// few months of play) through a platform that renders every grid shown. The
+// counters are the figures to watch: the bytes sent, those of the first frame,
+// and the frames. The argument says whether the terminal erases in the
+// current background (terminfo's bce).
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -17,13 +21,15 @@ namespace {
 // script; once it runs out, the next wait ends the program. Time stands still.
 class RecordingPlatform final : public Platform {
  public:
-  explicit RecordingPlatform(std::string_view script) {
+  explicit RecordingPlatform(std::string_view script, bool backgroundErase = true) {
     for (const char c : script) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    renderer_.setBackgroundErase(backgroundErase);
   }
 
   void show(const Grid& grid) override {
     out_.clear();
     renderer_.render(grid, out_);
+    if (frames == 0) firstFrameBytes = out_.size();
     bytes += out_.size();
     ++frames;
     last = grid;
@@ -53,6 +59,7 @@ class RecordingPlatform final : public Platform {
   FileStatus replaceFile(std::string_view, std::string_view) override { return FileStatus::ok; }
 
   std::size_t bytes = 0;
+  std::size_t firstFrameBytes = 0;
   std::size_t frames = 0;
   Grid last;
 
@@ -71,31 +78,49 @@ class RecordingPlatform final : public Platform {
 
 // The title's Enter, the name, and no to instructions and to resuming.
 constexpr std::string_view kStartUpKeys = "\rBOB\rN\rN\r";
+// Yes to the instructions: the main screen explained, then the first question.
+constexpr std::string_view kInstructionsKeys = "\rBOB\rY\r";
+// Eight months: four voyages out of Hong Kong and back with some trade, no to
+// each Hong Kong question, and the news of each month; the clock stands at
+// noon.
+constexpr std::string_view kMonthsKeys =
+    "\rBOB\rN\rN\rNNNBGA\rLN2SGA\rL1NNNBGA\rLN3SGA\rL1NNNBGA\rLN4SGA\rL1NNN";
 
-RecordingPlatform playStartUp() {
-  RecordingPlatform platform(kStartUpKeys);
+RecordingPlatform play(std::string_view keys, bool backgroundErase = true) {
+  RecordingPlatform platform(keys, backgroundErase);
   Console console(platform);
   runProgram(console);
   return platform;
 }
 
-void BM_StartUpScreens(benchmark::State& state) {
-  std::size_t bytes = 0;
-  std::size_t frames = 0;
+void BM_Bytes(benchmark::State& state, std::string_view keys) {
+  const bool backgroundErase = state.range(0) != 0;
+  std::size_t bytes = 0, first = 0, frames = 0;
   for (auto _ : state) {
-    const RecordingPlatform platform = playStartUp();
+    const RecordingPlatform platform = play(keys, backgroundErase);
     bytes = platform.bytes;
+    first = platform.firstFrameBytes;
     frames = platform.frames;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["first_frame_bytes"] = static_cast<double>(first);
   state.counters["frames"] = static_cast<double>(frames);
 }
-BENCHMARK(BM_StartUpScreens)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bytes, StartUp, kStartUpKeys)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bytes, StartUpWithInstructions, kInstructionsKeys)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Bytes, MonthsOfPlay, kMonthsKeys)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 // The screen start-up ends on, drawn from nothing.
 void BM_FullRepaint(benchmark::State& state) {
-  const Grid screen = playStartUp().last;
+  const Grid screen = play(kStartUpKeys).last;
   Renderer renderer(GlyphMode::utf8);
+  renderer.setBackgroundErase(true);
   std::string out;
   for (auto _ : state) {
     renderer.invalidate();

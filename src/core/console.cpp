@@ -147,7 +147,23 @@ void Console::printText(std::string_view text, bool endLine) {
 }
 
 void Console::printFieldText(std::string_view text, bool endLine) {
-  for (char c : text) putChar(static_cast<std::uint8_t>(c));
+  // Row by row: what fits from the cursor, then on from column 1 of the next.
+  Cell cell = blankCell();
+  while (!text.empty()) {
+    const auto room = static_cast<std::size_t>(kCols + 1 - grid_.cursorCol);
+    const std::size_t count = std::min(room, text.size());
+    Cell* at = &grid_.at(grid_.cursorRow, grid_.cursorCol);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell.code = static_cast<std::uint8_t>(text[i]);
+      at[i] = cell;
+    }
+    text.remove_prefix(count);
+    if (count == room) {
+      nextRow();
+    } else {
+      grid_.cursorCol += static_cast<int>(count);
+    }
+  }
   if (endLine) nextRow();
 }
 
@@ -372,6 +388,8 @@ void Console::checkFileError(FileStatus status) {
       fail("File not found");
     case FileStatus::diskFull:
       fail("Disk full");
+    case FileStatus::writeProtected:
+      fail("Disk Write Protect");
     case FileStatus::tooLarge:
     case FileStatus::ioError:
       fail("Device I/O Error");

@@ -1,5 +1,6 @@
 #include "core/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kl {
@@ -43,9 +44,28 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x0020,  // F8
 };
 
-bool isAscii(char32_t c) {
+constexpr bool isAscii(char32_t c) {
   return c >= 0x20 && c <= 0x7E;
 }
+
+// The codes 1 to 254 other than printable ASCII, by their glyph's code point,
+// for the way back: game texts turn their glyphs into codes every month.
+struct Reverse {
+  char32_t point;
+  std::uint8_t code;
+};
+constexpr std::size_t kReverseCount = 254 - (0x7E - 0x20 + 1);
+constexpr std::array<Reverse, kReverseCount> kByCodePoint = [] {
+  std::array<Reverse, kReverseCount> table{};
+  std::size_t n = 0;
+  for (unsigned code = 1; code < 255; ++code) {
+    if (isAscii(code)) continue;
+    table[n++] = Reverse{kGlyphs[code], static_cast<std::uint8_t>(code)};
+  }
+  std::sort(table.begin(), table.end(),
+            [](const Reverse& a, const Reverse& b) { return a.point < b.point; });
+  return table;
+}();
 
 }  // namespace
 
@@ -115,10 +135,10 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint) {
     default:
       break;
   }
-  for (unsigned code = 1; code < 255; ++code) {
-    if (code >= 0x20 && code <= 0x7E) continue;
-    if (kGlyphs[code] == codePoint) return static_cast<std::uint8_t>(code);
-  }
+  const auto* found =
+      std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), codePoint,
+                       [](const Reverse& entry, char32_t point) { return entry.point < point; });
+  if (found != kByCodePoint.end() && found->point == codePoint) return found->code;
   return std::nullopt;
 }
 

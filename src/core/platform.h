@@ -26,7 +26,9 @@ inline constexpr std::uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp =
                               kDelete = 83, kCtrlEnd = 117;
 }
 
-enum class FileStatus { ok, notFound, tooLarge, diskFull, ioError };
+// writeProtected: the folder or the file may not be written (permissions, a
+// read-only file system).
+enum class FileStatus { ok, notFound, tooLarge, diskFull, writeProtected, ioError };
 
 struct FileRead {
   FileStatus status = FileStatus::ok;

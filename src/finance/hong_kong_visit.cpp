@@ -31,16 +31,19 @@ void askOnLineTwo(Game& g, const char* question) {
   printMemo(g.con, 2, question);
 }
 
-// At most the debt and at most the cash; never below zero.
+// At most the debt and at most the cash; never below zero. Nothing is always
+// an answer, even with the cash below zero, where every other one is refused.
 float askRepayment(Game& g) {
   const GameState& s = g.state;
-  return askAmount(g,
-                   {.ask = [&] { askOnLineTwo(g, "How much do you wish to repay"); },
-                    .line = LineKind::number,
-                    .accepts = [&](float r) { return r >= 0 && !(r > s.debt) && !(r > s.cash); }});
+  return askAmount(
+      g, {.ask = [&] { askOnLineTwo(g, "How much do you wish to repay"); },
+          .line = LineKind::number,
+          .accepts = [&](float r) { return r == 0 || (r > 0 && !(r > s.debt) && !(r > s.cash)); }});
 }
 
 // At most twice the money once any repayment is made, whatever is owed.
+// Nothing is always granted, even when the money is below zero and so is the
+// limit.
 float askLoan(Game& g) {
   Console& con = g.con;
   const GameState& s = g.state;
@@ -49,6 +52,7 @@ float askLoan(Game& g) {
                        .accepts =
                            [&](float b) {
                              if (b < 0) return false;
+                             if (b == 0) return true;
                              const float limit = kLoanFactor * (s.cash + s.bankBalance);
                              if (!(b > limit) && fits({s.debt + b, s.cash + b})) return true;
                              atMemoLine(con, 2);

@@ -4,7 +4,6 @@
 
 #include "core/control.h"
 #include "core/number_output.h"
-#include "core/number_text.h"
 #include "screen/layout.h"
 
 namespace kl {
@@ -34,9 +33,10 @@ bool isNo(const std::string& line) {
 
 void retirementCheck(Game& g) {
   GameState& s = g.state;
-  // Cargo, aboard or stored, does not count.
-  const float netWorth = checked(checked(s.cash - s.debt) + s.bankBalance);
-  if (netWorth < kMillionaire) return;
+  // Cargo, aboard or stored, does not count. A sum past single precision is
+  // only compared, never kept: far past the million, or far below it.
+  const float netWorth = s.cash - s.debt + s.bankBalance;
+  if (!(netWorth >= kMillionaire)) return;
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
   s.answer = g.con.readTextLine();
   if (!isYes(s.answer)) return;

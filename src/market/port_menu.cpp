@@ -10,7 +10,6 @@
 #include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "voyage/encounters.h"
-#include "voyage/voyage.h"
 
 namespace kl {
 
@@ -32,11 +31,16 @@ void buy(Game& g) {
   const Goods good = askGood(g, "Buy what item..?");
   GameState& s = g.state;
   const float p = s.price[good];
-  const float q =
-      askAmount(g, {.ask = [&] { askBuyAmount(g, good); },
-                    .all = [&] { return integerPart(divide(s.cash, p)); },
-                    .unitPrice = p,
-                    .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; }});
+  const float q = askAmount(
+      g,
+      {.ask = [&] { askBuyAmount(g, good); },
+       .all = [&] { return integerPart(divide(s.cash, p)); },
+       .unitPrice = p,
+       .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; },
+       .resultsFit =
+           [&](float amount) {
+             return fits({s.cash - p * amount, s.aboard[good] + amount, s.holdCapacity - amount});
+           }});
   s.cash = checked(s.cash - checked(p * q));
   s.aboard[good] = checked(s.aboard[good] + q);
   s.holdCapacity = checked(s.holdCapacity - q);
@@ -49,29 +53,20 @@ void sell(Game& g) {
   GameState& s = g.state;
   const float p = s.price[good];
   const float q = askAmount(
-      g, {.ask = [&] { askSellAmount(g, good); },
-          .all = [&] { return s.aboard[good]; },
-          .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); }});
+      g,
+      {.ask = [&] { askSellAmount(g, good); },
+       .all = [&] { return s.aboard[good]; },
+       .unitPrice = p,
+       .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); },
+       .resultsFit =
+           [&](float amount) {
+             return fits({p * amount + s.cash, s.aboard[good] - amount, s.holdCapacity + amount});
+           }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);
   s.holdCapacity = checked(s.holdCapacity + q);
   clearMemo(g);
   refreshStatus(g);
-}
-
-bool anythingHeld(const GameState& s) {
-  for (Goods good : allGoods) {
-    if (s.aboard[good] != 0 || s.warehouse[good] != 0) return true;
-  }
-  return false;
-}
-
-// Starts the next month, or returns to the menu question.
-void leave(Game& g) {
-  if (g.state.location == port::hongKong && anythingHeld(g.state))
-    transferCargo(g);
-  else
-    leavePort(g);
 }
 
 // One menu question and what follows it; a deal returns to ask again.
@@ -85,7 +80,7 @@ void menuChoice(Game& g) {
   else if (key == "S")
     sell(g);
   else if (key == "L")
-    leave(g);
+    transferCargo(g);  // the warehouse offer where there is one, then leavePort
 }
 
 }  // namespace

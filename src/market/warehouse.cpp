@@ -25,9 +25,12 @@ bool anythingHeld(const GameState& s) {
 float askMove(Game& g, const float& from, const float& to, float holdChange,
               const std::function<void()>& ask) {
   const float& hold = g.state.holdCapacity;
-  return askAmount(g, {.ask = ask, .accepts = [&](float q) {
-                         return !(q > from) && fits({from - q, to + q, hold + holdChange * q});
-                       }});
+  return askAmount(g, {.ask = ask,
+                       .accepts = [&](float q) { return !(q > from); },
+                       .resultsFit =
+                           [&](float q) {
+                             return fits({from - q, to + q, hold + holdChange * q});
+                           }});
 }
 
 }  // namespace

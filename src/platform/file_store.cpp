@@ -3,15 +3,21 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 #include <utility>
 
 namespace kl {
 namespace {
+
+// Temporary files of a save in progress start with this; each is locked by
+// the save that made it, so one that nobody locks was left by a killed save.
+constexpr std::string_view kTempPrefix = ".nam-save-";
 
 // Owns a descriptor and closes it on every path. Moved, never copied: a copy
 // would close the descriptor twice.
@@ -54,6 +60,31 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The new content, complete (on disk when synced), with the permissions it is
+// to have.
+FileStatus fill(int fd, std::string_view bytes, mode_t mode, bool sync) {
+  if (!writeAll(fd, bytes) || (sync && ::fsync(fd) != 0)) return fileStatusFromErrno(errno);
+  ::fchmod(fd, mode);
+  return FileStatus::ok;
+}
+
+std::string randomTempName() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937 rng{std::random_device{}()};
+  std::string name(kTempPrefix);
+  for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Gives an unnamed file a name in the folder. Without the privilege to link
+// a descriptor directly, its entry in /proc does the same.
+bool linkUnnamed(int fd, const std::string& path) {
+  if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 FileStatus fileStatusFromErrno(int error) {
@@ -64,15 +95,24 @@ FileStatus fileStatusFromErrno(int error) {
     case EDQUOT:
     case EFBIG:
       return FileStatus::diskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileStatus::writeProtected;
     default:
       return FileStatus::ioError;
   }
 }
 
-FileStore::FileStore(std::string directory) : directory_(std::move(directory)) {}
+FileStore::FileStore(std::string directory, Sync sync)
+    : directory_(std::move(directory)), sync_(sync == Sync::toDisk) {}
 
 std::string FileStore::resolve(std::string_view name) const {
   std::string wanted(name);
+  // An exact match wins over a different spelling, so it needs no search.
+  struct stat info {};
+  const std::string exact = directory_ + "/" + wanted;
+  if (::lstat(exact.c_str(), &info) == 0) return exact;
   if (DIR* dir = ::opendir(directory_.c_str())) {
     std::string found;
     while (dirent* entry = ::readdir(dir)) {
@@ -90,9 +130,13 @@ std::string FileStore::resolve(std::string_view name) const {
 
 FileRead FileStore::read(std::string_view name, std::size_t limit) {
   FileRead result;
-  Fd file(::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  // Non-blocking, so that a FIFO or a device in the file's place cannot hold
+  // the open; only a regular file is read.
+  Fd file(::open(resolve(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.valid()) {
     result.status = fileStatusFromErrno(errno);
+    // A file we may not read is not a write protection.
+    if (result.status == FileStatus::writeProtected) result.status = FileStatus::ioError;
     return result;
   }
   struct stat info {};
@@ -128,41 +172,110 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   return result;
 }
 
-FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
-  const std::string target = resolve(name);
-  // The new content goes to a temporary file beside the old one and is renamed
-  // over it only when complete on disk, so no failure loses the saved game.
-  std::string temp = directory_ + "/.nam-save-XXXXXX";
-  Fd file(::mkstemp(temp.data()));
-  if (!file.valid()) return fileStatusFromErrno(errno);
-  FileStatus status = FileStatus::ok;
-  if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) status = fileStatusFromErrno(errno);
-  if (status == FileStatus::ok) {
-    // Keep the permissions an existing save had, else the usual ones.
-    struct stat info {};
-    mode_t mode = 0666;
-    if (::stat(target.c_str(), &info) == 0)
-      mode = info.st_mode & 07777;
-    else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode &= ~mask;
+void FileStore::removeStaleTemporaries() const {
+  DIR* dir = ::opendir(directory_.c_str());
+  if (dir == nullptr) return;
+  const int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
+    Fd file(
+        ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!file.valid()) continue;
+    struct stat opened {};
+    struct stat named {};
+    // Only our own files, and only those no save holds; the name must still
+    // be the file we locked.
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) {
+      continue;
     }
-    ::fchmod(file.get(), mode);
+    ::unlinkat(dirFd, entry->d_name, 0);
   }
-  int closeResult = file.close();
-  if (status == FileStatus::ok && closeResult != 0) status = fileStatusFromErrno(errno);
-  if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0)
-    status = fileStatusFromErrno(errno);
-  if (status != FileStatus::ok) {
-    ::unlink(temp.c_str());
-    // A missing folder is not a missing file.
-    if (status == FileStatus::notFound) status = FileStatus::ioError;
+  ::closedir(dir);
+}
+
+mode_t FileStore::modeFor(const std::string& target) const {
+  // Keep the permissions an existing save had, else the usual ones.
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
+                                                    std::string_view bytes, mode_t mode) const {
+  Fd file(::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (!file.valid()) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
+    return fileStatusFromErrno(errno);
+  }
+  // Locked before it has a name, so that no other save takes it for stale.
+  ::flock(file.get(), LOCK_EX);
+  if (const FileStatus status = fill(file.get(), bytes, mode, sync_); status != FileStatus::ok) {
     return status;
   }
+  // A name is needed for the rename; it exists only between these two calls.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string temp = directory_ + "/" + randomTempName();
+    if (!linkUnnamed(file.get(), temp)) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;  // nothing was named: the named way can still work
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(temp.c_str());
+      return fileStatusFromErrno(error);
+    }
+    return FileStatus::ok;
+  }
+  return FileStatus::ioError;
+}
+
+FileStatus FileStore::replaceNamed(const std::string& target, std::string_view bytes,
+                                   mode_t mode) const {
+  for (;;) {
+    std::string temp = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
+    Fd file(::mkstemp(temp.data()));
+    if (!file.valid()) return fileStatusFromErrno(errno);
+    ::flock(file.get(), LOCK_EX);
+    // Another save may have taken the file for stale before it was locked.
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && info.st_nlink == 0) continue;
+    FileStatus status = fill(file.get(), bytes, mode, sync_);
+    if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+      status = fileStatusFromErrno(errno);
+    }
+    if (status != FileStatus::ok) ::unlink(temp.c_str());
+    return status;
+  }
+}
+
+FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
+  const std::string target = resolve(name);
+  // Those were left by earlier runs: one look per store is enough.
+  if (!cleaned_) {
+    removeStaleTemporaries();
+    cleaned_ = true;
+  }
+  // The new content goes to a temporary file beside the old one and is renamed
+  // over it only when complete on disk, so no failure loses the saved game.
+  // An unnamed one leaves nothing behind when the program is killed meanwhile.
+  const mode_t mode = modeFor(target);
+  std::optional<FileStatus> status = replaceUnnamed(target, bytes, mode);
+  if (!status) status = replaceNamed(target, bytes, mode);
+  if (*status != FileStatus::ok) {
+    // A missing folder is not a missing file.
+    return *status == FileStatus::notFound ? FileStatus::ioError : *status;
+  }
   // Make the rename itself durable.
-  Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
+  if (sync_) {
+    Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+  }
   return FileStatus::ok;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
-// The save file on disk: found whatever the case of its name, replaced only
-// once the new content is complete.
+// The save file on disk: found whatever the case of its name, read only when
+// it is a regular file, replaced only once the new content is complete.
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,7 +13,10 @@ namespace kl {
 
 class FileStore {
  public:
-  explicit FileStore(std::string directory);
+  // toDisk: a replaced file is on the disk before replace returns; none is
+  // for files that need not outlive the program, as a test's.
+  enum class Sync { toDisk, none };
+  explicit FileStore(std::string directory, Sync sync = Sync::toDisk);
 
   FileRead read(std::string_view name, std::size_t limit);
   FileStatus replace(std::string_view name, std::string_view bytes);
@@ -20,8 +26,17 @@ class FileStore {
  private:
   // The existing file whose name matches ignoring case, else the name as given.
   std::string resolve(std::string_view name) const;
+  // Removes the temporary files that killed saves of ours left behind.
+  void removeStaleTemporaries() const;
+  mode_t modeFor(const std::string& target) const;
+  // Through a file without a name; nothing when the file system has none.
+  std::optional<FileStatus> replaceUnnamed(const std::string& target, std::string_view bytes,
+                                           mode_t mode) const;
+  FileStatus replaceNamed(const std::string& target, std::string_view bytes, mode_t mode) const;
 
   std::string directory_;
+  bool sync_;
+  bool cleaned_ = false;  // stale temporaries removed
 };
 
 // The status a failed system call's errno stands for.

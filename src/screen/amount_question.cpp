@@ -17,13 +17,15 @@ float askAmount(Game& g, const AmountQuestion& question) {
   for (;;) {
     question.ask();
     const LineValue line = g.con.readLine("", true, false, question.line);
+    const bool all = question.line == LineKind::text && question.all && isAll(line.text);
     float amount = line.number;
-    if (question.line == LineKind::text) {
-      if (question.all && isAll(line.text)) return question.all();
+    if (all)
+      amount = question.all();
+    else if (question.line == LineKind::text)
       amount = textValue(line.text);
-    }
     if (!std::isfinite(amount) || !std::isfinite(amount * question.unitPrice)) continue;
-    if (question.accepts(amount)) return amount;
+    if (question.resultsFit && !question.resultsFit(amount)) continue;
+    if (all || question.accepts(amount)) return amount;
   }
 }
 

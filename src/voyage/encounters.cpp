@@ -1,5 +1,6 @@
 #include "voyage/encounters.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/number_output.h"
@@ -12,10 +13,13 @@ namespace kl {
 namespace {
 
 // A whole percentage of the cash, 0 to 99, drawn anew each time, in whole
-// dollars.
+// dollars. The share is never more than the cash, so a product past single
+// precision is taken in double instead of ending the game.
 float share(Game& g, float cash) {
   const float percent = integerPart(g.con.random() * 100);
-  return integerPart(checked(checked(percent * cash) / 100));
+  const float product = percent * cash;
+  if (std::isfinite(product)) return integerPart(product / 100);
+  return integerPart(static_cast<float>(static_cast<double>(percent) * cash / 100));
 }
 
 constexpr float kGunSpace = 10;  // hold units a gun takes

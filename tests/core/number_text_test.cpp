@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/control.h"
+#include "number_text_invariants.h"
 
 namespace kl {
 namespace {
@@ -292,16 +293,7 @@ TEST(NumberText, RandomValuesAndTextsKeepTheirInvariants) {
   std::uniform_int_distribution<std::uint32_t> bits;
   for (int i = 0; i < 20000; ++i) {
     const float v = std::bit_cast<float>(bits(rng));
-    if (!std::isfinite(v)) continue;
-    std::string text = numberToText(v);
-    if (text.front() == ' ') text.erase(0, 1);
-    const ScanResult r = scanNumber(text);
-    ASSERT_EQ(r.rest, "") << text;
-    ASSERT_FALSE(r.overflow) << text;
-    ASSERT_EQ(numberToText(r.number), numberToText(v)) << text;
-    for (const char* picture : {"######", "$######.##", "HOLD:#####", "$##########"}) {
-      ASSERT_GE(pictureText(picture, v).size(), std::string_view(picture).size()) << v;
-    }
+    ASSERT_EQ(number_text_invariants::checkValue(v), "") << v;
   }
   const std::string alphabet = "0123456789.eEdD+-&hHoO%!# ,$xF";
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
@@ -309,11 +301,7 @@ TEST(NumberText, RandomValuesAndTextsKeepTheirInvariants) {
   for (int i = 0; i < 20000; ++i) {
     std::string text;
     for (int n = length(rng); n > 0; --n) text += alphabet[pick(rng)];
-    const ScanResult r = scanNumber(text);
-    ASSERT_TRUE(std::string_view(text).ends_with(r.rest)) << text;
-    ASSERT_EQ(r.overflow, std::isinf(r.number)) << text;
-    ASSERT_FALSE(std::isnan(r.number)) << text;
-    ASSERT_EQ(textValue(text), r.number) << text;
+    ASSERT_EQ(number_text_invariants::checkText(text), "") << text;
   }
 }
 

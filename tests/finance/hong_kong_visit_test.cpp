@@ -1,11 +1,10 @@
 #include "finance/hong_kong_visit.h"
 
 #include <string>
-#include <vector>
 
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
-#include "support/game_fixture.h"
+#include "support/shown_game.h"
 #include "voyage/encounters.h"
 
 namespace kl::test {
@@ -16,35 +15,21 @@ const std::string kWusThreat = "ELDER BROTHER WU THREATENS TAI FOR NOT PAYING OF
 const std::string kGuardsKilled =
     "TWO OF TAI'S BODY GUARDS WERE KILLED TODAY !!! ALL CASH WAS TAKEN";
 
-class HongKongTest : public GameFixture {
+class HongKongTest : public ShownGameFixture {
  protected:
-  std::vector<Grid> shown;
-
-  void SetUp() override {
-    newGame();
-    con.setColor(15, 0);
-    platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
-  }
   // Money as the game holds it between the cases of a table.
   void money(float cash, float bank, float debt) {
-    shown.clear();
+    screen.clear();
     g.state.cash = cash;
     g.state.bankBalance = bank;
     g.state.debt = debt;
   }
-  // The first screen shown from `from` on with the text at the place, or -1.
-  int firstShown(int r, int c, const std::string& what, int from = 0) const {
-    for (std::size_t i = static_cast<std::size_t>(from); i < shown.size(); ++i)
-      if (textAt(shown[i], r, c, static_cast<int>(what.size())) == what) return static_cast<int>(i);
-    return -1;
-  }
   // Whether a news ticker ever showed the text on memo line 2.
   bool newsShown(const std::string& what) const {
-    for (const Grid& grid : shown)
+    for (const Grid& grid : screen.frames)
       if (rowText(grid, 16).find(what.substr(0, 30)) != std::string::npos) return true;
     return false;
   }
-  const Grid& at(int i) const { return shown.at(static_cast<std::size_t>(i)); }
 };
 
 // ---------------------------------------------------------------- temple
@@ -66,6 +51,8 @@ TEST_F(HongKongTest, TinWoAsksAShareOfTheCashUntilYOrN) {
            Case{400, 0, "Y", "Tin Wo asks $ 0 donation for the", 400, 1, "$       400"},
            Case{400, 10, "X\r Y", "Tin Wo asks $ 40 donation for the", 360, 1, "$       360"},
            Case{0.5f, 50, "Y", "Tin Wo asks $ 0 donation for the", 0.5f, 1, "$         0"},
+           // 99 times the cash is past single precision; the share is not.
+           Case{1e37f, 99, "N", "Tin Wo asks $ 9.9E+36 donation for", 1e37f, 0, "$       400"},
        }) {
     SCOPED_TRACE(c.keys);
     g.state = {};
@@ -79,10 +66,10 @@ TEST_F(HongKongTest, TinWoAsksAShareOfTheCashUntilYOrN) {
     EXPECT_EQ(run([&] { templeDonation(g); }), Outcome::returned);
     EXPECT_EQ(g.state.cash, c.cashAfter);
     EXPECT_EQ(g.state.donationPaid, c.paid);
-    const int asked = firstShown(15, 40, c.asks);
+    const int asked = screen.firstSeen(15, 40, c.asks);
     ASSERT_GE(asked, 0);
-    EXPECT_EQ(textAt(at(asked), 16, 40, 33), "temple of the sea god Tai Cheng. ");
-    EXPECT_EQ(textAt(at(asked), 17, 40, 15), "WILL YOU PAY ? ");
+    EXPECT_EQ(textAt(screen.at(asked), 16, 40, 33), "temple of the sea god Tai Cheng. ");
+    EXPECT_EQ(textAt(screen.at(asked), 17, 40, 15), "WILL YOU PAY ? ");
     // One asking for every key, the donation the same each time; a paid
     // donation shows on the panel at once.
     EXPECT_EQ(platform.tones().size() - clicks, std::string(c.keys).size());
@@ -123,9 +110,9 @@ TEST_F(HongKongTest, WuThreatensOnlyAboveTenThousand) {
 TEST_F(HongKongTest, WusQuestionTakesTwoLinesAndOnlyNDeclines) {
   platform.type("X");
   EXPECT_EQ(run([&] { moneylender(g); }), Outcome::scriptExhausted);
-  const int asked = firstShown(15, 40, "Do you have business with the elder");
+  const int asked = screen.firstSeen(15, 40, "Do you have business with the elder");
   ASSERT_GE(asked, 0);
-  EXPECT_EQ(textAt(at(asked), 16, 40, 28), "brother WU, the moneylender?");
+  EXPECT_EQ(textAt(screen.at(asked), 16, 40, 28), "brother WU, the moneylender?");
   // Any key but N goes on to the repayment.
   EXPECT_EQ(text(16, 40, 31), "How much do you wish to repay? ");
   EXPECT_EQ(text(15, 40, 39), kBlankMemo);
@@ -154,6 +141,10 @@ TEST_F(HongKongTest, RepaymentThenALoanOfAtMostTwiceTheMoneyLeft) {
            LoanCase{1000, 0, 0, "Y2000\r", 3000, 2000, false},
            LoanCase{400, 0, 5000, "Y0\r-5\r0\r", 400, 5000, false},
            LoanCase{400, 0, 5000, "Y0.5\r.25\r", 399.75f, 4999.75f, false},
+           // Nothing repaid and nothing borrowed always pass, so money below
+           // zero never leaves the player with no answer to give.
+           LoanCase{-100, 0, 5000, "Y1\r-1\r0\r0\r", -100, 5000, false},
+           LoanCase{-100, 50, 5000, "Y0\r1\r0\r", -100, 5000, true},
            // A loan the cash or the debt could not hold is refused like one too large.
            LoanCase{3e38f, 3e38f, 0, "Y1E38\r0\r", 3e38f, 0, true},
        }) {
@@ -166,16 +157,16 @@ TEST_F(HongKongTest, RepaymentThenALoanOfAtMostTwiceTheMoneyLeft) {
     EXPECT_FLOAT_EQ(g.state.cash, c.cashAfter);
     EXPECT_FLOAT_EQ(g.state.debt, c.debtAfter);
     EXPECT_EQ(g.state.bankBalance, c.bank);
-    EXPECT_EQ(firstShown(16, 40, "HE WON'T LEND YOU THAT MUCH!") >= 0, c.refused);
+    EXPECT_EQ(screen.firstSeen(16, 40, "HE WON'T LEND YOU THAT MUCH!") >= 0, c.refused);
   }
 }
 
 TEST_F(HongKongTest, ARefusedLoanLeavesItsCyanForTheQuestionAskedAgain) {
   platform.type("Y0\r801\r");
   EXPECT_EQ(run([&] { moneylender(g); }), Outcome::scriptExhausted);
-  const int refused = firstShown(16, 40, "HE WON'T LEND YOU THAT MUCH!");
+  const int refused = screen.firstSeen(16, 40, "HE WON'T LEND YOU THAT MUCH!");
   ASSERT_GE(refused, 0);
-  EXPECT_EQ(colorAt(at(refused), 16, 40), "11/0");
+  EXPECT_EQ(colorAt(screen.at(refused), 16, 40), "11/0");
   EXPECT_EQ(platform.sleeps().back(), platform.sleeps().front());  // one medium pause
   EXPECT_EQ(text(16, 40, 32), "How much do you wish to borrow? ");
   for (int col = 40; col <= 71; ++col) EXPECT_EQ(color(16, col), "11/0") << col;
@@ -246,7 +237,7 @@ TEST_F(HongKongTest, OneDepositAndOneWithdrawalEachCheckedOnlyAgainstItsSource) 
     EXPECT_FLOAT_EQ(g.state.cash, c.cashAfter);
     EXPECT_FLOAT_EQ(g.state.bankBalance, c.bankAfter);
     const std::string refusal = c.refusal != nullptr ? c.refusal : "You only have";
-    EXPECT_EQ(firstShown(16, 40, refusal) >= 0, c.refusal != nullptr);
+    EXPECT_EQ(screen.firstSeen(16, 40, refusal) >= 0, c.refusal != nullptr);
   }
 }
 
@@ -266,9 +257,9 @@ TEST_F(HongKongTest, ARefusedDepositIsAskedAgainInWhiteAndAWithdrawalInRed) {
     const std::size_t pauses = platform.sleeps().size();
     platform.type(c.keys);
     EXPECT_EQ(run([&] { bankVisit(g); }), Outcome::scriptExhausted);
-    const int refused = firstShown(16, 40, c.refusal);
+    const int refused = screen.firstSeen(16, 40, c.refusal);
     ASSERT_GE(refused, 0);
-    EXPECT_EQ(colorAt(at(refused), 16, 40), "12/0");
+    EXPECT_EQ(colorAt(screen.at(refused), 16, 40), "12/0");
     EXPECT_EQ(platform.sleeps().size(), pauses + 1);  // one long pause
     const std::string question = c.question;
     EXPECT_EQ(text(16, 40, static_cast<int>(question.size())), question);
@@ -286,20 +277,20 @@ TEST_F(HongKongTest, TheVisitAsksInItsOrderAndDrawsTheShareThenTheRoll) {
       "NNN");
   EXPECT_EQ(run([&] { hongKongVisit(g); }), Outcome::returned);
   EXPECT_EQ(platform.keysLeft(), 0u);
-  const int retire = firstShown(15, 40, "DO YOU WISH TO RETIRE? N");
-  const int tinWo = firstShown(15, 40, "Tin Wo asks $ 0 donation for the", retire);
+  const int retire = screen.firstSeen(15, 40, "DO YOU WISH TO RETIRE? N");
+  const int tinWo = screen.firstSeen(15, 40, "Tin Wo asks $ 0 donation for the", retire);
   int threat = tinWo;
-  while (threat >= 0 && threat < static_cast<int>(shown.size()) &&
-         rowText(at(threat), 16).find("ELDER BROTHER WU") == std::string::npos)
+  while (threat >= 0 && threat < static_cast<int>(screen.frames.size()) &&
+         rowText(screen.at(threat), 16).find("ELDER BROTHER WU") == std::string::npos)
     ++threat;
-  const int wu = firstShown(15, 40, "Do you have business with the elder", threat);
-  const int bank = firstShown(16, 40, "Do you wish to visit the Bank?", wu);
+  const int wu = screen.firstSeen(15, 40, "Do you have business with the elder", threat);
+  const int bank = screen.firstSeen(16, 40, "Do you wish to visit the Bank?", wu);
   EXPECT_GE(retire, 0);
   EXPECT_GT(tinWo, retire);
   EXPECT_LT(threat, wu);
   EXPECT_GT(bank, wu);
   // Between Wu and the bank the memo is cleared.
-  EXPECT_EQ(textAt(at(bank), 15, 40, 39), kBlankMemo);
+  EXPECT_EQ(textAt(screen.at(bank), 15, 40, 39), kBlankMemo);
   EXPECT_EQ(g.state.cash, 2e6f);
 }
 

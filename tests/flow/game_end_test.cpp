@@ -59,6 +59,9 @@ TEST_F(GameEndTest, RetirementIsAskedFromAMillionInCashAndBankLessTheDebt) {
            Case{1'000'000, 5'000, 5'000, 0, true},
            Case{999'000, 0, 0, 1e6f, false},  // goods are worth nothing here
            Case{-1e6f, 0, -2e6f, 0, true},
+           // Cash and bank together past single precision are more than a million.
+           Case{3e38f, 3e38f, 0, 0, true},
+           Case{-3e38f, -3e38f, 0, 0, false},
        }) {
     SCOPED_TRACE(c.cash);
     g.state.cash = c.cash;

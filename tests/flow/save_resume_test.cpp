@@ -9,6 +9,7 @@
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
+#include "support/write_protect.h"
 
 namespace kl::test {
 namespace {
@@ -65,6 +66,17 @@ TEST_F(SaveResumeTest, AFullDiskEndsWithDiskFullAndKeepsTheOldSave) {
   EXPECT_TRUE(holdsOnAFullDisk([&] {
     platform.type("Y");
     return run([&] { saveQuestion(g); }) == Outcome::failure && failureMessage == "Disk full";
+  }));
+  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
+TEST_F(SaveResumeTest, AFolderThatMayNotBeWrittenEndsWithDiskWriteProtect) {
+  write(kSavedLine + "\x1a");
+  EXPECT_TRUE(holdsInAReadOnlyFolder(platform.folder(), [&] {
+    platform.type("Y");
+    return run([&] { saveQuestion(g); }) == Outcome::failure &&
+           failureMessage == "Disk Write Protect";
   }));
   EXPECT_EQ(bytes(), kSavedLine + "\x1a");
   EXPECT_EQ(filesInFolder(), 1u);

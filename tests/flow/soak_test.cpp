@@ -15,6 +15,7 @@
 #include "core/control.h"
 #include "flow/program.h"
 #include "platform/headless/headless_platform.h"
+#include "support/random_keys.h"
 #include "support/screen_text.h"
 
 namespace kl::test {
@@ -24,33 +25,14 @@ namespace {
 // so that a question which re-asked itself by recursion would show up.
 class ProbedPlatform : public HeadlessPlatform {
  public:
+  // Long play that looks at no tone or pause needs no record of them.
+  ProbedPlatform() { keepRecords(false); }
   std::set<std::uintptr_t> keyWaitFrames;
   Key waitKey() override {
     keyWaitFrames.insert(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     return HeadlessPlatform::waitKey();
   }
 };
-
-// Keys a player might press, the meaningful ones most often; 8, which ends
-// the run at the save question, seldom, so that games last many months. The
-// first 8 of a run is `firstEights` of them, as when the key is held down.
-void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int count, int firstEights) {
-  static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
-  std::uniform_int_distribution<int> pick(0, 999);
-  for (int i = 0; i < count; ++i) {
-    int p = pick(rng) / 10;
-    if (pick(rng) < 3) {
-      platform.type(std::string(static_cast<std::size_t>(firstEights), '8'));
-      firstEights = 1;
-    } else if (p < 90) {
-      platform.type(std::string(1, common[static_cast<std::size_t>(pick(rng)) % common.size()]));
-    } else if (p < 95) {
-      platform.pushKey(Key{static_cast<std::uint8_t>(1 + pick(rng) * 254 / 999), 0});
-    } else {
-      platform.pushExtended(static_cast<std::uint8_t>(71 + pick(rng) % 13));
-    }
-  }
-}
 
 std::string screenText(const Grid& grid) {
   std::string out;

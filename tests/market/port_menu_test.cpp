@@ -167,6 +167,35 @@ TEST_F(PortMenuTest, SellingPaysForWhatGoesAshore) {
   }
 }
 
+// Stocks as large as the warehouse's negative moves can make them. A deal
+// whose cash, stock or free hold would not fit is refused like any other
+// refused amount, and so is "A" for one: the game goes on.
+TEST_F(PortMenuTest, DealsWhoseResultsWouldNotFitAreRefused) {
+  struct Case {
+    const char* keys;
+    float cash;
+    Amounts aboard;
+    float holdCapacity;  // all three are the same after the refusals and a 0
+  };
+  const Case cases[] = {
+      {"SO1E38\rA\r0\r", 400, {1e38f, 0, 0, 0}, 0},      // 1.5E42 in cash
+      {"SG1E37\r0\r", 400, {0, 0, 0, 1e37f}, 3.4e38f},   // the free hold
+      {"BG1E37\rA\r0\r", 3e38f, {0, 0, 0, 3.4e38f}, 0},  // the stock aboard
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    g.state.cash = c.cash;
+    g.state.aboard = c.aboard;
+    g.state.holdCapacity = c.holdCapacity;
+    EXPECT_EQ(play(c.keys), Outcome::scriptExhausted);
+    EXPECT_EQ(platform.keysLeft(), 0u);
+    EXPECT_FLOAT_EQ(g.state.cash, c.cash);
+    EXPECT_EQ(g.state.aboard, c.aboard);
+    EXPECT_FLOAT_EQ(g.state.holdCapacity, c.holdCapacity);
+    expectMenuQuestionWaiting();
+  }
+}
+
 TEST_F(PortMenuTest, DealRedrawsTheStatusPanel) {
   EXPECT_EQ(play("BG3\r"), Outcome::scriptExhausted);
   EXPECT_EQ(text(11, 47, 5), "    3");

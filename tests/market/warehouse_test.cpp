@@ -2,10 +2,9 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "market/port_menu.h"
-#include "support/game_fixture.h"
+#include "support/shown_game.h"
 
 namespace kl::test {
 namespace {
@@ -14,27 +13,14 @@ using Amounts = std::array<float, kGoodsCount>;
 
 const std::string kOffer = "Do you wish to transfer cargo?";
 
-class WarehouseTest : public GameFixture {
+class WarehouseTest : public ShownGameFixture {
  protected:
-  std::vector<Grid> shown;
-
-  void SetUp() override {
-    newGame();
-    con.setColor(15, 0);
-    platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
-  }
   void stocks(Amounts aboard, Amounts stored) {
     g.state.aboard = aboard;
     g.state.warehouse = stored;
     g.state.holdCapacity = 50;
     for (float a : aboard) g.state.holdCapacity -= a;
   }
-  int firstShown(int r, int c, const std::string& what, int from = 0) const {
-    for (std::size_t i = static_cast<std::size_t>(from); i < shown.size(); ++i)
-      if (textAt(shown[i], r, c, static_cast<int>(what.size())) == what) return static_cast<int>(i);
-    return -1;
-  }
-  const Grid& at(int i) const { return shown.at(static_cast<std::size_t>(i)); }
 };
 
 TEST_F(WarehouseTest, NoOfferOutsideHongKongOrWithNothingAnywhere) {
@@ -44,13 +30,13 @@ TEST_F(WarehouseTest, NoOfferOutsideHongKongOrWithNothingAnywhere) {
   };
   for (const Case& c : {Case{1, {}, {}}, Case{2, {0, 0, 0, 5}, {}}, Case{7, {}, {1, 0, 0, 0}}}) {
     SCOPED_TRACE(c.location);
-    shown.clear();
+    screen.clear();
     g.state.location = c.location;
     stocks(c.aboard, c.stored);
     platform.type("3");
     EXPECT_EQ(run([&] { transferCargo(g); }), Outcome::nextMonth);
     EXPECT_EQ(g.state.destination, 3);
-    EXPECT_EQ(firstShown(16, 40, kOffer), -1);
+    EXPECT_EQ(screen.firstSeen(16, 40, kOffer), -1);
   }
 }
 
@@ -58,12 +44,12 @@ TEST_F(WarehouseTest, OnlyNAtTheOfferLeavesAndAnyOtherKeyStartsTheMoves) {
   for (const char* key : {"Y", "\r", "X", " ", "n"}) {
     SCOPED_TRACE(key);
     stocks({0, 0, 0, 10}, {});
-    shown.clear();
+    screen.clear();
     platform.type(key);
     EXPECT_EQ(run([&] { transferCargo(g); }), Outcome::scriptExhausted);
-    const int offered = firstShown(16, 40, kOffer);
+    const int offered = screen.firstSeen(16, 40, kOffer);
     ASSERT_GE(offered, 0);
-    EXPECT_EQ(colorAt(at(offered), 16, 40), "15/0");
+    EXPECT_EQ(colorAt(screen.at(offered), 16, 40), "15/0");
     if (std::string(key) == "n") {
       EXPECT_EQ(text(16, 40, 22), "Where to now TAI ?....");
     } else {
@@ -76,7 +62,7 @@ TEST_F(WarehouseTest, OnlyNAtTheOfferLeavesAndAnyOtherKeyStartsTheMoves) {
   stocks({}, {0, -1, 0, 0});
   platform.type("N2");
   EXPECT_EQ(run([&] { transferCargo(g); }), Outcome::nextMonth);
-  EXPECT_GE(firstShown(16, 40, kOffer), 0);
+  EXPECT_GE(screen.firstSeen(16, 40, kOffer), 0);
 }
 
 struct MoveCase {
@@ -162,11 +148,11 @@ TEST_F(WarehouseTest, AfterTheMovesTheMenuAsksAgainAndOnlyNLets) {
       "LY10\r\r"
       "LN2");
   EXPECT_EQ(run([&] { menuQuestion(g); }), Outcome::nextMonth);
-  const int moved = firstShown(16, 40, "ABOARD THE SHIP? ");
-  const int menu = firstShown(16, 40, "Want to Buy, Sell, or Leave?", moved);
+  const int moved = screen.firstSeen(16, 40, "ABOARD THE SHIP? ");
+  const int menu = screen.firstSeen(16, 40, "Want to Buy, Sell, or Leave?", moved);
   ASSERT_GE(menu, 0);
-  EXPECT_EQ(colorAt(at(menu), 16, 40), "15/0");
-  EXPECT_GE(firstShown(16, 40, kOffer, menu), 0);
+  EXPECT_EQ(colorAt(screen.at(menu), 16, 40), "15/0");
+  EXPECT_GE(screen.firstSeen(16, 40, kOffer, menu), 0);
   EXPECT_EQ(g.state.warehouse[general], 10);
   EXPECT_EQ(g.state.destination, 2);
 }

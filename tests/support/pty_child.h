@@ -22,6 +22,7 @@ namespace kl::test {
 struct PtyRun {
   bool exitedCleanly = false;
   std::string report;  // what the body returned, or why the child failed
+  std::string output;  // what the child wrote to the terminal
 };
 
 // The body gets the platform and a `ready` to call once it is about to wait;
@@ -86,7 +87,8 @@ inline PtyRun runOnPty(const PtyBody& body, std::string_view typed,
     ::poll(fds, 2, static_cast<int>(std::max<long long>(0, left.count())));
     char buffer[4096];
     if (fds[0].revents & POLLIN) {
-      [[maybe_unused]] const ssize_t n = ::read(master, buffer, sizeof buffer);
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) run.output.append(buffer, static_cast<std::size_t>(n));
     }
     if (fds[1].revents & (POLLIN | POLLHUP)) {
       const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
@@ -104,6 +106,13 @@ inline PtyRun runOnPty(const PtyBody& body, std::string_view typed,
   if (!reportDone) ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  // The last output, written as the platform went away.
+  for (pollfd fd{master, POLLIN, 0}; ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);) {
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.output.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(pipeFds[0]);
   ::close(master);
   run.exitedCleanly = reportDone && WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "market/port_menu.h"
-#include "support/game_fixture.h"
-#include "support/screen_log.h"
+#include "support/shown_game.h"
 #include "voyage/voyage.h"
 
 namespace kl::test {
@@ -14,15 +13,8 @@ namespace {
 
 const std::string kBlankMemo(39, ' ');
 
-class EncountersTest : public GameFixture {
+class EncountersTest : public ShownGameFixture {
  protected:
-  ScreenLog screen;
-
-  void SetUp() override {
-    newGame();
-    con.setColor(15, 0);
-    screen.watch(platform);
-  }
   void expectMemoBlank() {
     for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
   }

@@ -1,33 +1,18 @@
 #include "voyage/voyage.h"
 
 #include <string>
-#include <vector>
 
-#include "support/game_fixture.h"
+#include "support/shown_game.h"
 
 namespace kl::test {
 namespace {
 
 const std::string kBlankMemo(39, ' ');
 
-class VoyageTest : public GameFixture {
+class VoyageTest : public ShownGameFixture {
  protected:
-  std::vector<Grid> shown;
-
-  void SetUp() override {
-    newGame();
-    con.setColor(15, 0);
-    platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
-  }
-
-  // The first screen shown whose row holds the text at the column, or -1.
-  int firstShown(int r, int c, const std::string& what) const {
-    for (std::size_t i = 0; i < shown.size(); ++i)
-      if (textAt(shown[i], r, c, static_cast<int>(what.size())) == what) return static_cast<int>(i);
-    return -1;
-  }
   bool everOnRow(int r, const std::string& what) const {
-    for (const Grid& grid : shown)
+    for (const Grid& grid : screen.frames)
       if (rowText(grid, r).find(what) != std::string::npos) return true;
     return false;
   }
@@ -43,9 +28,9 @@ TEST_F(VoyageTest, OverloadedShipIsRefusedWithABlinkingWarning) {
   g.state.holdCapacity = -1;
   platform.type("2");
   EXPECT_EQ(run([&] { leavePort(g); }), Outcome::returned);
-  int i = firstShown(16, 40, "       YOUR SHIP IS OVERLOADED!");
+  int i = screen.firstSeen(16, 40, "       YOUR SHIP IS OVERLOADED!");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 16, 47), "4/0 blink");
+  EXPECT_EQ(colorAt(screen.at(i), 16, 47), "4/0 blink");
   ASSERT_EQ(platform.sleeps().size(), 1u);  // one medium pause
   expectMemoBlank();
   EXPECT_EQ(platform.keysLeft(), 1u);  // no destination asked
@@ -61,7 +46,7 @@ TEST_F(VoyageTest, NoFreeSpaceAtAllStillSails) {
   EXPECT_EQ(g.state.destination, 2);
   EXPECT_EQ(text(2, 68, 9), "at Sea   ");
   EXPECT_EQ(color(2, 68), "15/4");
-  EXPECT_GE(firstShown(16, 40, "Where to now TAI ?...."), 0);
+  EXPECT_GE(screen.firstSeen(16, 40, "Where to now TAI ?...."), 0);
 }
 
 TEST_F(VoyageTest, KeysThatAreNotAnotherPortAskAgain) {
@@ -69,7 +54,7 @@ TEST_F(VoyageTest, KeysThatAreNotAnotherPortAskAgain) {
   // again, and the next port key is taken.
   for (std::string wrong : {"1", "0", "9", "X", "\r", "\x1b", "."}) {
     SCOPED_TRACE(wrong);
-    shown.clear();
+    screen.clear();
     g.state.location = 1;
     g.state.destination = 0;
     platform.type(wrong + "7");
@@ -127,10 +112,10 @@ TEST_F(VoyageTest, OrdinaryVoyageArrivesAndShowsThePort) {
   g.state.destination = 6;
   EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
   EXPECT_EQ(g.state.location, 6);
-  int i = firstShown(16, 40, "You have arrived at SINGAPORE, TAI");
+  int i = screen.firstSeen(16, 40, "You have arrived at SINGAPORE, TAI");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 2, 68, 9), "SINGAPORE");
-  EXPECT_EQ(colorAt(shown[static_cast<std::size_t>(i)], 2, 68), "15/4");
+  EXPECT_EQ(textAt(screen.at(i), 2, 68, 9), "SINGAPORE");
+  EXPECT_EQ(colorAt(screen.at(i), 2, 68), "15/4");
   EXPECT_FALSE(everOnRow(16, "STORM"));
   EXPECT_EQ(platform.sleeps().size(), 1u);
   expectMemoBlank();
@@ -155,7 +140,7 @@ TEST_F(VoyageTest, StormThatSinksTheShipEndsTheGame) {
   Outcome outcome = run([&] { stormCheck(g); });
   EXPECT_NE(outcome, Outcome::returned);
   EXPECT_NE(outcome, Outcome::failure) << failureMessage;
-  EXPECT_GE(firstShown(16, 40, "A STORM IS APPROACHING, TAI!!"), 0);
+  EXPECT_GE(screen.firstSeen(16, 40, "A STORM IS APPROACHING, TAI!!"), 0);
   EXPECT_TRUE(everOnRow(16, "MAJOR STORM AT SEA SINKS TAI"));
   EXPECT_TRUE(everOnRow(16, "SINKS TAI THE TRADER"));
   EXPECT_FALSE(everOnRow(17, "Hurray"));
@@ -169,10 +154,9 @@ TEST_F(VoyageTest, StormWeatheredKeepsBothLinesThenGoesOn) {
                  drawFor(3, 5)});   // on course
   g.state.destination = g.state.location = 5;
   EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::returned);
-  int i = firstShown(17, 40, "Hurray!! WE MADE IT!!");
+  int i = screen.firstSeen(17, 40, "Hurray!! WE MADE IT!!");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 16, 40, 29),
-            "A STORM IS APPROACHING, TAI!!");
+  EXPECT_EQ(textAt(screen.at(i), 16, 40, 29), "A STORM IS APPROACHING, TAI!!");
   EXPECT_EQ(g.state.location, 5);
   EXPECT_EQ(g.state.destination, 5);
   EXPECT_EQ(platform.sleeps().size(), 2u);
@@ -182,7 +166,7 @@ TEST_F(VoyageTest, StormWeatheredKeepsBothLinesThenGoesOn) {
 // The ship bound for Kowloon is blown to a port or, by the same chance, to
 // Kowloon itself: the message shows either way.
 void VoyageTest::blownOffCourse(int port) {
-  shown.clear();
+  screen.clear();
   chance.script({drawFor(96, 100),        // a storm
                  drawFor(74, 100),        // weathered
                  drawFor(4, 5),           // off course
@@ -194,10 +178,9 @@ void VoyageTest::blownOffCourse(int port) {
   EXPECT_EQ(g.state.location, p);
   EXPECT_EQ(g.state.destination, p);
   const std::string name = portName(g.state, p);
-  int i = firstShown(16, 40, "We've been blown off course to");
+  int i = screen.firstSeen(16, 40, "We've been blown off course to");
   ASSERT_GE(i, 0);
-  EXPECT_EQ(textAt(shown[static_cast<std::size_t>(i)], 17, 40, static_cast<int>(name.size())),
-            name);
+  EXPECT_EQ(textAt(screen.at(i), 17, 40, static_cast<int>(name.size())), name);
   expectMemoBlank();
 }
 
@@ -222,7 +205,7 @@ TEST_F(VoyageTest, BlownOffCourseArrivesAtTheNewPort) {
   g.state.destination = 2;
   EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
   EXPECT_EQ(g.state.location, 7);
-  EXPECT_GE(firstShown(16, 40, "You have arrived at DJAKARTA, TAI"), 0);
+  EXPECT_GE(screen.firstSeen(16, 40, "You have arrived at DJAKARTA, TAI"), 0);
   EXPECT_EQ(text(2, 68, 9), "DJAKARTA ");
   // Storm, hurray, blown (short, then medium), arrival.
   EXPECT_EQ(platform.sleeps().size(), 5u);

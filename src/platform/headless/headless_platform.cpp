@@ -1,20 +1,36 @@
 #include "platform/headless/headless_platform.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace kl {
 namespace {
 
+// Under TMPDIR when it is set; else in memory where the machine has a memory
+// file system, since a folder made and removed on a disk for every game costs
+// more than the game itself.
+std::filesystem::path tempRoot() {
+  std::error_code error;
+  if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", error) &&
+      ::access("/dev/shm", W_OK | X_OK) == 0) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 std::string makeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kl-test-XXXXXX").string();
+  std::string pattern = (tempRoot() / "kl-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   return pattern;
 }
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform() : files_(makeTempFolder()) {}
+// A test's saves need not reach the disk: they are gone with the folder.
+HeadlessPlatform::HeadlessPlatform() : files_(makeTempFolder(), FileStore::Sync::none) {}
 
 HeadlessPlatform::~HeadlessPlatform() {
   std::error_code ignored;
@@ -61,7 +77,7 @@ void HeadlessPlatform::waitForKey() {
 
 std::optional<Key> HeadlessPlatform::waitKeyFor(std::chrono::microseconds limit) {
   const bool gotKey = !keys_.empty();
-  keyWaits_.push_back(KeyWaitRecord{now_, limit, gotKey});
+  if (keepRecords_) keyWaits_.push_back(KeyWaitRecord{now_, limit, gotKey});
   if (gotKey) return pollKey();
   now_ += limit;
   return std::nullopt;
@@ -77,14 +93,14 @@ std::int64_t HeadlessPlatform::wallClockMillis() {
 }
 
 void HeadlessPlatform::sleep(std::chrono::microseconds duration) {
-  sleeps_.push_back(duration);
+  if (keepRecords_) sleeps_.push_back(duration);
   now_ += duration;
 }
 
 void HeadlessPlatform::tone(float hertz, std::chrono::microseconds duration) {
   // A tone waits for the one still sounding, then starts and returns.
   if (toneEnd_ > now_) now_ = toneEnd_;
-  tones_.push_back(ToneRecord{hertz, now_, duration});
+  if (keepRecords_) tones_.push_back(ToneRecord{hertz, now_, duration});
   toneEnd_ = now_ + duration;
 }
 

@@ -33,6 +33,7 @@ class HeadlessPlatform : public Platform {
   };
 
   // Saves go to a new temporary folder, removed again with the platform.
+  // It is in memory (/dev/shm) unless TMPDIR names another place.
   HeadlessPlatform();
   ~HeadlessPlatform() override;
   HeadlessPlatform(const HeadlessPlatform&) = delete;
@@ -49,6 +50,11 @@ class HeadlessPlatform : public Platform {
   // before falling back to the fixed one.
   void setClock(int hour, int minute, int second, int millis = 0);
   void queueClockSeconds(std::initializer_list<int> seconds);
+
+  // Whether tones, sleeps and timed key waits are recorded (they are unless
+  // turned off): long runs of play that look at none of them save the time
+  // and the memory.
+  void keepRecords(bool keep) { keepRecords_ = keep; }
 
   std::chrono::microseconds now() const { return now_; }
   const std::vector<ToneRecord>& tones() const { return tones_; }
@@ -85,6 +91,7 @@ class HeadlessPlatform : public Platform {
   std::vector<ToneRecord> tones_;
   std::vector<std::chrono::microseconds> sleeps_;
   std::vector<KeyWaitRecord> keyWaits_;
+  bool keepRecords_ = true;
   int shows_ = 0;
   std::set<std::uintptr_t> clockReadFrames_;
   int clockReads_ = 0;

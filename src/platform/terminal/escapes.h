@@ -20,6 +20,8 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 // ED 2: erase the whole display (the cursor stays where it is).
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";
+// EL 0: erase from the cursor to the end of the row (the cursor stays).
+inline constexpr std::string_view kEraseRowEnd = "\x1b[K";
 // CUP with no parameters: row 1, column 1.
 inline constexpr std::string_view kHome = "\x1b[H";
 // CUP to row 25, column 1, where the screen ends and the shell takes over.
@@ -41,11 +43,12 @@ inline constexpr int kSgrBackground = 40;        // + ANSI colour 0-7
 inline constexpr char kSgrFinal = 'm';
 
 // Final bytes of the cursor movements, each preceded by kCsi and a count.
-inline constexpr char kCursorUp = 'A';        // CUU n: n rows up
-inline constexpr char kCursorDown = 'B';      // CUD n: n rows down
-inline constexpr char kCursorForward = 'C';   // CUF n: n columns right
-inline constexpr char kCursorBackward = 'D';  // CUB n: n columns left
-inline constexpr char kCursorPosition = 'H';  // CUP row;col
+inline constexpr char kCursorUp = 'A';         // CUU n: n rows up
+inline constexpr char kCursorDown = 'B';       // CUD n: n rows down
+inline constexpr char kCursorForward = 'C';    // CUF n: n columns right
+inline constexpr char kCursorBackward = 'D';   // CUB n: n columns left
+inline constexpr char kCursorPosition = 'H';   // CUP row;col
+inline constexpr char kEraseCharacters = 'X';  // ECH n: erase n cells from the cursor, which stays
 
 // CSI n <final>; a count of 1 is left out since it is the default.
 inline void appendMove(std::string& out, int count, char final) {

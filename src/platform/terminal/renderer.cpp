@@ -1,5 +1,7 @@
 #include "platform/terminal/renderer.h"
 
+#include <algorithm>
+
 #include "core/cp437.h"
 #include "platform/terminal/escapes.h"
 
@@ -53,11 +55,15 @@ void Renderer::invalidate() {
 }
 
 bool Renderer::looksSame(const Cell& a, const Cell& b) const {
-  if (shownGlyph(a) != shownGlyph(b)) return false;
+  // The cheap tests first: every cell of the screen is compared each frame.
+  if (a == b) return true;
+  const bool blank = isBlank(a);
+  if (blank != isBlank(b)) return false;
+  if (!blank && a.code != b.code && glyphs_[a.code] != glyphs_[b.code]) return false;
   const Pen pa = penFor(a);
   const Pen pb = penFor(b);
   if (pa.bg != pb.bg || pa.reverse != pb.reverse) return false;
-  return isBlank(a) || (pa.fg == pb.fg && pa.blink == pb.blink && pa.bold == pb.bold);
+  return blank || (pa.fg == pb.fg && pa.blink == pb.blink && pa.bold == pb.bold);
 }
 
 Renderer::Pen Renderer::penFor(const Cell& cell) const {
@@ -192,22 +198,105 @@ void Renderer::drawCell(const Grid& grid, int row, int col, std::string& out) {
   }
 }
 
-void Renderer::render(const Grid& grid, std::string& out) {
-  if (!shownKnown_) {
-    // Reset first so the erase leaves the default background, also outside the 80x25 area.
-    out += esc::kResetAttributes;
-    out += esc::kEraseDisplay;
-    pen_ = Pen{};
+int Renderer::changedCells(const Grid& grid) const {
+  int changed = 0;
+  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
+    changed += looksSame(shown_.cells[i], grid.cells[i]) ? 0 : 1;
   }
+  return changed;
+}
+
+void Renderer::eraseDisplay(const Grid& grid, std::string& out) {
+  // Blanks counted by the background they show, the default one first.
+  std::array<int, 9> counts{};
+  std::array<Cell, 9> looks{};
+  for (const Cell& cell : grid.cells) {
+    if (!erasable(cell)) continue;
+    const auto key = static_cast<std::size_t>(penFor(cell).bg + 1);
+    if (counts[key]++ == 0) looks[key] = cell;
+  }
+  const auto commonest =
+      static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  const Cell blank = counts[commonest] > 0 ? looks[commonest] : Cell{' ', 7, 0, false};
+  setPen(blank, out);
+  out += esc::kEraseDisplay;
+  shown_.cells.fill(blank);
+  shownKnown_ = true;
+}
+
+int Renderer::eraseRun(const Grid& grid, int row, int col, std::string& out) {
+  const Cell& first = grid.at(row, col);
+  const int background = penFor(first).bg;
+  auto sameBlank = [&](int c) {
+    const Cell& cell = grid.at(row, c);
+    return erasable(cell) && penFor(cell).bg == background;
+  };
+  auto changed = [&](int c) {
+    return !shownKnown_ || !looksSame(shown_.at(row, c), grid.at(row, c));
+  };
+  int end = col;   // the run of blanks is [col, end)
+  int last = col;  // its last cell that needs changing
+  while (end <= kCols && sameBlank(end)) {
+    if (changed(end)) last = end;
+    ++end;
+  }
+  const int count = last - col + 1;  // the bytes spaces would take
+
+  std::string erase;
+  int after = 0;
+  if (end > kCols && mayEraseRowEnd()) {
+    erase = esc::kEraseRowEnd;
+    after = kCols + 1;
+  } else {
+    esc::appendMove(erase, count, esc::kEraseCharacters);
+    after = last + 1;
+  }
+  // Erasing leaves the cursor at the run's start: the next change on the row
+  // may then need a longer move.
+  std::size_t penalty = 0;
+  int next = after;
+  while (next <= kCols && !changed(next)) ++next;
+  if (next <= kCols) {
+    std::string fromStart;
+    std::string fromEnd;
+    esc::appendMove(fromStart, next - col, esc::kCursorForward);
+    if (next > last + 1) esc::appendMove(fromEnd, next - last - 1, esc::kCursorForward);
+    penalty = fromStart.size() - fromEnd.size();
+  }
+  if (erase.size() + penalty >= static_cast<std::size_t>(count)) return 0;
+
+  moveTo(grid, row, col, out);
+  setPen(first, out);
+  out += erase;
+  for (int c = col; c < after; ++c) shown_.at(row, c) = grid.at(row, c);
+  return after;
+}
+
+void Renderer::drawChanges(const Grid& grid, std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      if (shownKnown_ && looksSame(shown_.at(row, col), grid.at(row, col))) continue;
+    for (int col = 1; col <= kCols;) {
+      Cell& shown = shown_.at(row, col);
+      if (shownKnown_ && looksSame(shown, grid.at(row, col))) {
+        // Taken as it is, so that the next frame finds it equal at once.
+        shown = grid.at(row, col);
+        ++col;
+        continue;
+      }
+      if (erasable(grid.at(row, col))) {
+        if (const int after = eraseRun(grid, row, col, out)) {
+          col = after;
+          continue;
+        }
+      }
       moveTo(grid, row, col, out);
       drawCell(grid, row, col, out);
+      ++col;
     }
   }
   shownKnown_ = true;
+}
 
+void Renderer::placeCursor(const Grid& grid, std::string& out) {
   if (grid.cursorVisible) {
     out += cheapestMove(grid.cursorRow, grid.cursorCol);
     row_ = grid.cursorRow;
@@ -218,6 +307,42 @@ void Renderer::render(const Grid& grid, std::string& out) {
     out += grid.cursorVisible ? esc::kShowCursor : esc::kHideCursor;
     cursorVisible_ = grid.cursorVisible;
   }
+}
+
+void Renderer::render(const Grid& grid, std::string& out) {
+  // A fifth of the screen: below that, erasing it all never pays.
+  constexpr int kManyChanges = kRows * kCols / 5;
+  const bool mayErase = backgroundErase_ && mayEraseDisplay();
+  if (!shownKnown_) {
+    if (mayErase) {
+      pen_.reset();
+      eraseDisplay(grid, out);
+    } else {
+      // Reset first so the erase leaves the default background, also outside
+      // the 80x25 area; then every cell is drawn.
+      out += esc::kResetAttributes;
+      out += esc::kEraseDisplay;
+      pen_ = Pen{};
+    }
+    drawChanges(grid, out);
+  } else if (mayErase && changedCells(grid) >= kManyChanges) {
+    // A screen that changes much may be cheaper drawn on an erased one.
+    Renderer erased = *this;
+    std::string viaErase;
+    erased.eraseDisplay(grid, viaErase);
+    erased.drawChanges(grid, viaErase);
+    std::string direct;
+    drawChanges(grid, direct);
+    if (viaErase.size() < direct.size()) {
+      *this = std::move(erased);
+      out += viaErase;
+    } else {
+      out += direct;
+    }
+  } else {
+    drawChanges(grid, out);
+  }
+  placeCursor(grid, out);
 }
 
 }  // namespace kl

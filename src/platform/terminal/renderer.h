@@ -2,7 +2,8 @@
 // Turns grids into terminal output. It keeps a copy of what the terminal
 // shows and sends only what changed: the cells that differ, one SGR per change
 // of attributes with only the fields that changed, and the cheapest cursor
-// move between them.
+// move between them. Where the terminal erases in the current background,
+// runs of blanks are erased rather than written.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,16 @@ class Renderer {
   // Forgets what the terminal shows: the next render erases the display and
   // draws every cell.
   void invalidate();
+
+  // Whether erasing fills cells with the current background colour (the
+  // terminal's bce); without it blanks are always written as spaces.
+  void setBackgroundErase(bool on) { backgroundErase_ = on; }
+  // The terminal's size: erasing to the end of a row or the whole display is
+  // used only when that cannot reach past the 80x25 cells drawn.
+  void setScreenSize(int rows, int cols) {
+    screenRows_ = rows;
+    screenCols_ = cols;
+  }
 
   // The bytes drawn for a code.
   const std::string& glyph(std::uint8_t code) const { return glyphs_[code]; }
@@ -74,6 +85,26 @@ class Renderer {
   void moveTo(const Grid& grid, int row, int col, std::string& out);
   void drawCell(const Grid& grid, int row, int col, std::string& out);
 
+  // Whether the cell can be made by erasing with the pen set for it: erasing
+  // never makes reverse video, and a colour only where the terminal erases
+  // in the current background.
+  bool erasable(const Cell& cell) const {
+    if (!isBlank(cell)) return false;
+    const Pen pen = penFor(cell);
+    return !pen.reverse && (backgroundErase_ || pen.bg < 0);
+  }
+  bool mayEraseRowEnd() const { return screenCols_ == kCols; }
+  bool mayEraseDisplay() const { return mayEraseRowEnd() && screenRows_ == kRows; }
+  int changedCells(const Grid& grid) const;
+  // The whole display erased as most blanks of the grid look.
+  void eraseDisplay(const Grid& grid, std::string& out);
+  // Brings every changed cell up to date, erasing runs of blanks when cheaper.
+  void drawChanges(const Grid& grid, std::string& out);
+  // From a changed blank at row, col: erases the run of blanks there when that
+  // is cheaper than writing it and returns the column after it, else 0.
+  int eraseRun(const Grid& grid, int row, int col, std::string& out);
+  void placeCursor(const Grid& grid, std::string& out);
+
   std::array<std::string, 256> glyphs_;
   std::array<bool, 256> blankGlyph_{};
   std::string blank_ = " ";
@@ -87,6 +118,10 @@ class Renderer {
   int row_ = 1;
   int col_ = 1;
   std::optional<bool> cursorVisible_;
+
+  bool backgroundErase_ = false;
+  int screenRows_ = kRows;
+  int screenCols_ = kCols;
 };
 
 }  // namespace kl

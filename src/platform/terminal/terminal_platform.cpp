@@ -12,6 +12,7 @@
 
 #include "core/control.h"
 #include "platform/terminal/escapes.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kl {
 
@@ -55,7 +56,18 @@ GlyphMode glyphModeFromLocale() {
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
     : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFromTerminfo()),
-      speaker_(options.soundDevice) {}
+      speaker_(options.soundDevice) {
+  renderer_.setBackgroundErase(terminalAbilities().backgroundErase);
+}
+
+TerminalPlatform::~TerminalPlatform() {
+  // The last words and the screen the game ended on, even after typed-ahead keys.
+  try {
+    drawPending();
+  } catch (const TerminalGone&) {
+    // Nobody is left to see it.
+  }
+}
 
 void TerminalPlatform::service(bool mayBreak) {
   const TerminalSession::Events events = session_.takeEvents();
@@ -86,6 +98,7 @@ void TerminalPlatform::waitForRoom() {
   bool waited = false;
   for (;;) {
     const TerminalSession::Size size = session_.size();
+    renderer_.setScreenSize(size.rows, size.cols);
     if (size.rows >= kRows && size.cols >= kCols) break;
     if (interruptPending_) return;  // Ctrl+C ends the wait; the game then ends
     std::string message;
@@ -110,10 +123,23 @@ void TerminalPlatform::waitForRoom() {
 
 void TerminalPlatform::repaint() {
   renderer_.invalidate();
-  if (!haveGrid_) return;
+  gridPending_ = haveGrid_;
+  drawPending();
+}
+
+bool TerminalPlatform::inputWaiting() {
+  if (!keys_.empty()) return true;
+  pollfd input{session_.inputFd(), POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & POLLIN);
+}
+
+void TerminalPlatform::drawPending() {
+  if (!gridPending_) return;
+  gridPending_ = false;
   out_.clear();
   renderer_.render(lastGrid_, out_);
-  session_.write(out_);
+  // Output given up after a Ctrl+C leaves the terminal showing part of it.
+  if (!out_.empty() && !session_.write(out_)) renderer_.invalidate();
 }
 
 void TerminalPlatform::readInput() {
@@ -154,9 +180,8 @@ void TerminalPlatform::show(const Grid& grid) {
   service(false);
   lastGrid_ = grid;
   haveGrid_ = true;
-  out_.clear();
-  renderer_.render(grid, out_);
-  if (!out_.empty()) session_.write(out_);
+  gridPending_ = true;
+  if (!inputWaiting()) drawPending();
 }
 
 std::optional<Key> TerminalPlatform::takeKey() {
@@ -168,14 +193,16 @@ std::optional<Key> TerminalPlatform::takeKey() {
 
 std::optional<Key> TerminalPlatform::pollKey() {
   service(true);
-  pollOnce(Clock::now());
+  if (keys_.empty()) pollOnce(Clock::now());
   return takeKey();
 }
 
 void TerminalPlatform::waitForKey() {
   service(true);
+  if (!keys_.empty()) return;
   pollOnce(Clock::now());
   while (keys_.empty()) {
+    drawPending();
     pollOnce(std::nullopt);
     service(true);
   }
@@ -184,8 +211,9 @@ void TerminalPlatform::waitForKey() {
 std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit) {
   const Clock::time_point end = deadlineAfter(limit);
   service(true);
-  pollOnce(Clock::now());
+  if (keys_.empty()) pollOnce(Clock::now());
   while (keys_.empty() && Clock::now() < end) {
+    drawPending();
     pollOnce(end);
     service(true);
   }
@@ -214,7 +242,7 @@ void TerminalPlatform::sleep(std::chrono::microseconds duration) {
 }
 
 void TerminalPlatform::sleepUntil(Clock::time_point end) {
-  // Everything shown is already written: show sends each grid at once.
+  drawPending();
   service(true);
   while (Clock::now() < end) {
     pollOnce(end);
@@ -227,6 +255,7 @@ void TerminalPlatform::tone(float hertz, std::chrono::microseconds duration) {
   // sound or not: the next one waits for it. While the last one sounds, the
   // new one ends a duration after it rather than after now, so what each wait
   // oversleeps does not add up over a siren.
+  drawPending();
   if (toneEnd_ > Clock::now()) {
     sleepUntil(toneEnd_);
     toneEnd_ += duration;

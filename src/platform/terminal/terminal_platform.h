@@ -35,7 +35,14 @@ class TerminalPlatform final : public Platform {
  public:
   // Throws TerminalError when there is no usable terminal.
   explicit TerminalPlatform(const TerminalOptions& options = {});
+  // Draws the last grid if it is not drawn yet.
+  ~TerminalPlatform() override;
+  TerminalPlatform(const TerminalPlatform&) = delete;
+  TerminalPlatform& operator=(const TerminalPlatform&) = delete;
 
+  // Draws the grid at once unless input is waiting: keys typed ahead are
+  // taken without a frame for each, and the last grid is drawn before any
+  // pause, tone or wait for a key.
   void show(const Grid& grid) override;
   std::optional<Key> pollKey() override;
   Key waitKey() override;
@@ -62,6 +69,10 @@ class TerminalPlatform final : public Platform {
   // Shows a message while the terminal is under 80x25 and waits for it to grow.
   void waitForRoom();
   void repaint();
+  // Whether keys, or bytes that may make keys, are waiting.
+  bool inputWaiting();
+  // Sends the last grid shown if the terminal does not show it yet.
+  void drawPending();
 
   TerminalSession session_;
   Renderer renderer_;
@@ -72,6 +83,7 @@ class TerminalPlatform final : public Platform {
   std::string out_;
   Grid lastGrid_;
   bool haveGrid_ = false;
+  bool gridPending_ = false;  // lastGrid_ is not drawn yet
   bool interruptPending_ = false;
   bool checkSize_ = true;
   Clock::time_point toneEnd_{};

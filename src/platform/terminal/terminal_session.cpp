@@ -27,6 +27,11 @@ volatile sig_atomic_t gResumed = 0;
 volatile sig_atomic_t gResized = 0;
 int gWakeRead = -1;
 int gWakeWrite = -1;
+// Where output goes: a non-blocking description of the terminal of our own
+// when one can be opened, so that a terminal that stops reading never holds
+// a write, nor the emergency restore, and the shell's description is left
+// as it was.
+int gOutput = STDOUT_FILENO;
 termios gSaved{};
 volatile sig_atomic_t gActive = 0;  // a session owns the terminal
 
@@ -49,8 +54,7 @@ void emergencyRestore() {
   if (!gActive) return;
   std::size_t done = 0;
   while (done < esc::kRestore.size()) {
-    const ssize_t n =
-        ::write(STDOUT_FILENO, esc::kRestore.data() + done, esc::kRestore.size() - done);
+    const ssize_t n = ::write(gOutput, esc::kRestore.data() + done, esc::kRestore.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -133,6 +137,10 @@ TerminalSession::TerminalSession() {
   }
   gWakeRead = fds[0];
   gWakeWrite = fds[1];
+  const char* device = ::ttyname(STDOUT_FILENO);
+  const int own =
+      device != nullptr ? ::open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+  gOutput = own >= 0 ? own : STDOUT_FILENO;
   gInterrupt = 0;
   gSuspend = 0;
   gResumed = 0;
@@ -141,20 +149,8 @@ TerminalSession::TerminalSession() {
 
   for (const int sig : kFatalSignals) install(sig, onFatalSignal);
   for (const int sig : kFlagSignals) install(sig, onFlagSignal);
+  // The first frame erases the screen; nothing is sent before it.
   enterRaw();
-
-  std::string start;
-  start += esc::kHideCursor;
-  start += esc::kResetAttributes;
-  start += esc::kEraseDisplay;
-  start += esc::kHome;
-  try {
-    write(start);
-  } catch (...) {
-    restore();
-    uninstall();
-    throw;
-  }
 }
 
 TerminalSession::~TerminalSession() {
@@ -163,6 +159,8 @@ TerminalSession::~TerminalSession() {
   ::close(gWakeRead);
   ::close(gWakeWrite);
   gWakeRead = gWakeWrite = -1;
+  if (gOutput != STDOUT_FILENO) ::close(gOutput);
+  gOutput = STDOUT_FILENO;
 }
 
 void TerminalSession::enterRaw() {
@@ -176,7 +174,9 @@ void TerminalSession::enterRaw() {
   // Reads happen only when poll says bytes are there.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  // At once, not after the output drains: a terminal that stopped reading
+  // would hold the change for ever.
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   gActive = 1;
 }
 
@@ -187,16 +187,21 @@ void TerminalSession::restore() {
   } catch (const TerminalGone&) {
     // Nobody is left to see it; the modes are still put back.
   }
-  // Typed-ahead keys are meant for the game, not for the shell.
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSaved);
+  // Typed-ahead keys are meant for the game, not for the shell. The modes
+  // change at once, for the same reason as in enterRaw.
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &gSaved);
   gActive = 0;
 }
 
 TerminalSession::Events TerminalSession::takeEvents() {
+  Events events;
+  // A handler raises its flag before it writes the wake-up byte, so with no
+  // flag raised there is nothing to take.
+  if (!gInterrupt && !gSuspend && !gResumed && !gResized) return events;
   char buffer[64];
   while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
   }
-  Events events;
   events.interrupt = takeFlag(gInterrupt);
   events.suspend = takeFlag(gSuspend);
   events.resumed = takeFlag(gResumed);
@@ -219,18 +224,39 @@ void TerminalSession::suspend() {
   enterRaw();
 }
 
-void TerminalSession::write(std::string_view bytes) {
+bool TerminalSession::write(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t n = ::write(gOutput, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&out, 1, -1);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!waitForOutput()) return false;
     } else {
       throw TerminalGone{};
+    }
+  }
+  outputStalled_ = false;
+  return true;
+}
+
+bool TerminalSession::waitForOutput() {
+  for (;;) {
+    // Ctrl+C gives up the output; so does every later write that cannot go
+    // at once, until one goes through whole.
+    if (gInterrupt || outputStalled_) {
+      outputStalled_ = true;
+      return false;
+    }
+    pollfd fds[2] = {{gOutput, POLLOUT, 0}, {gWakeRead, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw TerminalGone{};
+    }
+    if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) throw TerminalGone{};
+    if (fds[0].revents & POLLOUT) return true;
+    // A signal: its flag stays for takeEvents.
+    char buffer[64];
+    while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
     }
   }
 }

@@ -41,8 +41,10 @@ class TerminalSession {
   // Raw mode again, for when something else may have changed the modes.
   void enterRaw();
 
-  // Writes all the bytes; throws TerminalGone when the terminal is gone.
-  void write(std::string_view bytes);
+  // Writes all the bytes, waiting while the terminal does not take them; a
+  // Ctrl+C meanwhile gives the rest up, and false says so: the terminal then
+  // shows part of it. Throws TerminalGone when the terminal is gone.
+  bool write(std::string_view bytes);
 
   struct Size {
     int rows = 0;
@@ -53,6 +55,10 @@ class TerminalSession {
 
  private:
   void restore();
+  // Sleeps until the terminal takes output; false when it is given up.
+  bool waitForOutput();
+
+  bool outputStalled_ = false;
 };
 
 }  // namespace kl

@@ -1,19 +1,33 @@
 #include "platform/file_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "support/full_disk.h"
+#include "support/write_protect.h"
 
 namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 class FileStoreTest : public ::testing::Test {
  protected:
@@ -96,12 +110,92 @@ TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
 }
 
+TEST_F(FileStoreTest, AReadOnlyFolderIsWriteProtectedAndTheOldSaveSurvives) {
+  write("NAM$.DAT", "saved game");
+  FileStore store(dir);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
+    return store.replace("NAM$.DAT", "new") == FileStatus::writeProtected &&
+           store.read("NAM$.DAT", 100).bytes == "saved game";
+  }));
+  EXPECT_EQ(contents("NAM$.DAT"), "saved game");
+  EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+}
+
+// Runs the check in a child that an alarm kills after two seconds, so a
+// read that would block forever fails the test instead of hanging it.
+bool holdsWithinTwoSeconds(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::alarm(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(FileStoreTest, OnlyARegularFileIsReadAndNothingElseCanHoldTheRead) {
+  // A FIFO with no writer would block a plain open for ever.
+  ASSERT_EQ(::mkfifo((dir + "/NAM$.DAT").c_str(), 0600), 0);
+  ::symlink("/dev/zero", (dir + "/ZERO.DAT").c_str());
+  fs::create_directory(dir + "/DIR.DAT");
+  FileStore store(dir);
+  for (const char* name : {"NAM$.DAT", "ZERO.DAT", "DIR.DAT"}) {
+    EXPECT_TRUE(holdsWithinTwoSeconds([&] {
+      return store.read(name, 100).status == FileStatus::ioError;
+    })) << name;
+  }
+}
+
+TEST_F(FileStoreTest, TemporaryFilesOfKilledSavesAreRemovedButNoOthers) {
+  write(".nam-save-Stale1", "left by a killed save");
+  write(".nam-save-InUse1", "a save in progress");
+  write("other.tmp", "not ours");
+  Fd inUse{::open((dir + "/.nam-save-InUse1").c_str(), O_RDONLY)};
+  ASSERT_EQ(::flock(inUse.fd, LOCK_EX), 0);
+  std::vector<std::string> expected{".nam-save-InUse1", "NAM$.DAT", "other.tmp"};
+  if (::geteuid() == 0) {
+    // Another user's file of the same name is not ours to remove.
+    write(".nam-save-Theirs", "someone else's");
+    ASSERT_EQ(::chown((dir + "/.nam-save-Theirs").c_str(), 65534, 65534), 0);
+    expected.insert(expected.begin() + 1, ".nam-save-Theirs");
+  }
+  FileStore store(dir);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ok);
+  EXPECT_EQ(names(), expected);
+}
+
+TEST_F(FileStoreTest, SavesKilledAtAnyMomentLeaveTheOldOrTheNewSaveAndNoOtherName) {
+  write("NAM$.DAT", "old");
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 60; ++trial) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileStore store(dir);
+      for (;;) store.replace("NAM$.DAT", trial % 2 ? "new" : "old");
+    }
+    ::usleep(static_cast<useconds_t>(rng() % 3000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string saved = contents("NAM$.DAT");
+    ASSERT_TRUE(saved == "old" || saved == "new") << saved;
+  }
+  // Whatever the kills left behind, the next save clears away.
+  FileStore store(dir);
+  EXPECT_EQ(store.replace("NAM$.DAT", "last"), FileStatus::ok);
+  EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+  EXPECT_EQ(contents("NAM$.DAT"), "last");
+}
+
 TEST(FileStatusTest, ErrorsMapToTheGamesMessages) {
-  EXPECT_EQ(fileStatusFromErrno(ENOENT), FileStatus::notFound);
-  EXPECT_EQ(fileStatusFromErrno(ENOSPC), FileStatus::diskFull);
-  EXPECT_EQ(fileStatusFromErrno(EDQUOT), FileStatus::diskFull);
-  EXPECT_EQ(fileStatusFromErrno(EIO), FileStatus::ioError);
-  EXPECT_EQ(fileStatusFromErrno(EACCES), FileStatus::ioError);
+  const std::pair<int, FileStatus> cases[] = {
+      {ENOENT, FileStatus::notFound},       {ENOSPC, FileStatus::diskFull},
+      {EDQUOT, FileStatus::diskFull},       {EFBIG, FileStatus::diskFull},
+      {EACCES, FileStatus::writeProtected}, {EPERM, FileStatus::writeProtected},
+      {EROFS, FileStatus::writeProtected},  {EIO, FileStatus::ioError},
+  };
+  for (const auto& [error, status] : cases) EXPECT_EQ(fileStatusFromErrno(error), status) << error;
 }
 
 }  // namespace

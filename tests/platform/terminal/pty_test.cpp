@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/terminal/escapes.h"
@@ -145,6 +146,21 @@ class PtyProgram {
         return status_;
       }
       readOnce(20);
+    }
+    return std::nullopt;
+  }
+
+  // The wait status once the program has exited, reading nothing meanwhile,
+  // as a terminal that has stopped taking output.
+  std::optional<int> waitExitUnread(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        return status_;
+      }
+      std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;
   }
@@ -337,6 +353,38 @@ TEST_F(PtyTest, EndingSignalsRestoreTheTerminalAndKill) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << strsignal(sig);
     EXPECT_TRUE(p.output().ends_with(esc::kRestore)) << strsignal(sig);
     EXPECT_TRUE(cooked(p.modes())) << strsignal(sig);
+  }
+}
+
+// A terminal that stops taking output must not hold the program: Break and
+// the ending signals still end it, and the modes are put back. Ctrl+C typed
+// at the terminal also discards its pending output; SIGINT sent otherwise
+// does not.
+TEST_F(PtyTest, BreakAndSignalsEndTheProgramWhileTheTerminalTakesNoOutput) {
+  constexpr int kCtrlC = 0;
+  for (const int sig : {kCtrlC, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig == kCtrlC ? "Ctrl+C" : strsignal(sig));
+    // Without background erase every repaint is a whole screen of bytes.
+    PtyProgram p("screen");
+    waitForFirstScreen(p);
+    // Repaints that nobody reads fill the terminal's buffer until a write waits.
+    for (int i = 0; i < 200; ++i) {
+      ::kill(p.pid(), SIGCONT);
+      std::this_thread::sleep_for(2ms);
+    }
+    if (sig == kCtrlC) {
+      p.send("\x03");
+    } else {
+      ::kill(p.pid(), sig);
+    }
+    const std::optional<int> status = p.waitExitUnread(5s);
+    ASSERT_TRUE(status.has_value()) << "a waiting write held the program";
+    if (sig == SIGTERM) {
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig);
+    } else {
+      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130);
+    }
+    EXPECT_TRUE(cooked(p.modes()));
   }
 }
 

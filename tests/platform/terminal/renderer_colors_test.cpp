@@ -81,16 +81,21 @@ test::VtCell asEightColourTerminalShowsIt(test::VtCell c) {
 }
 
 // Random grids, each drawn over the last, leave the terminal showing the newest
-// in every mode, and a terminal without colour never gets a colour code.
+// in every mode, with or without background erase, and a terminal without
+// colour never gets a colour code.
 TEST(RendererColors, RandomSequencesShowEachGridInEveryMode) {
   const std::uint8_t codes[] = {' ', ' ', 'A', 'b', 201, 219, 0};
   const std::uint8_t fgs[] = {7, 7, 0, 4, 6, 8, 12, 14, 15};
   const std::uint8_t bgs[] = {0, 0, 0, 4, 7};
-  for (const ColorMode colors : {ColorMode::eight, ColorMode::none}) {
+  for (const auto& [colors, backgroundErase] :
+       {std::pair{ColorMode::eight, false}, std::pair{ColorMode::eight, true},
+        std::pair{ColorMode::none, false}, std::pair{ColorMode::none, true}}) {
+    SCOPED_TRACE(backgroundErase ? "bce" : "no bce");
     std::mt19937 rng(777);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     Renderer renderer(GlyphMode::utf8, colors);
-    VtScreen vt;
+    renderer.setBackgroundErase(backgroundErase);
+    VtScreen vt(kRows, kCols, backgroundErase);
     Grid grid;
     for (int step = 0; step < 200; ++step) {
       const int changes = pick(4) == 0 ? 2000 : pick(60);
@@ -106,7 +111,7 @@ TEST(RendererColors, RandomSequencesShowEachGridInEveryMode) {
       renderer.render(grid, out);
       for (std::size_t at = out.find("\x1b["); at != std::string::npos;
            at = out.find("\x1b[", at + 1)) {
-        const std::size_t end = out.find_first_of("ABCDHJhlm", at + 2);
+        const std::size_t end = out.find_first_of("ABCDHJKXhlm", at + 2);
         if (out[end] != 'm') continue;
         const std::string params = out.substr(at + 2, end - at - 2) + ";";
         for (std::size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {

@@ -273,6 +273,36 @@ TEST(Renderer, AsciiModeDrawsLookAlikes) {
                             char32_t(asciiLookAlike(24))}));
 }
 
+// How the terminal erases: without bce, with bce on a screen of exactly
+// 80x25, and with bce on a larger screen, whose cells outside the game's must
+// keep the terminal's default background.
+struct EraseSetup {
+  const char* name;
+  bool backgroundErase;
+  int rows, cols;
+};
+constexpr EraseSetup kEraseSetups[] = {
+    {"no bce", false, 25, 80}, {"bce", true, 25, 80}, {"bce, larger screen", true, 30, 100}};
+
+Renderer rendererFor(GlyphMode mode, const EraseSetup& setup) {
+  Renderer renderer(mode);
+  renderer.setBackgroundErase(setup.backgroundErase);
+  renderer.setScreenSize(setup.rows, setup.cols);
+  return renderer;
+}
+
+::testing::AssertionResult outsideKeepsTheDefault(const VtScreen& vt, const EraseSetup& setup) {
+  for (int row = 1; row <= setup.rows; ++row) {
+    for (int col = 1; col <= setup.cols; ++col) {
+      if (row <= kRows && col <= kCols) continue;
+      if (vt.at(row, col).bg != -1) {
+        return ::testing::AssertionFailure() << "cell " << row << "," << col << " has a background";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Random grids, each drawn over the last, must leave the terminal showing the
 // newest; a small palette makes runs of equal attributes common.
 TEST(Renderer, RandomSequencesShowEachGrid) {
@@ -281,34 +311,118 @@ TEST(Renderer, RandomSequencesShowEachGrid) {
   const std::uint8_t codes[] = {' ', ' ', 'A', 'b', '7', 201, 205, 186, 176, 219, 24, 27, 0, 255};
   const std::uint8_t fgs[] = {7, 7, 2, 14, 15, 0, 8, 12};
   const std::uint8_t bgs[] = {0, 0, 0, 4, 1};
-  for (const GlyphMode mode : {GlyphMode::utf8, GlyphMode::ascii}) {
-    Renderer renderer(mode);
-    VtScreen vt;
-    Grid grid;
-    for (int step = 0; step < 300; ++step) {
-      const int changes = pick(4) == 0 ? 2000 : pick(60);
-      for (int i = 0; i < changes; ++i) {
-        const int row = 1 + pick(kRows);
-        const int col = 1 + pick(kCols);
-        const int run = 1 + pick(6);
-        const Cell c{codes[pick(std::size(codes))], fgs[pick(std::size(fgs))],
-                     bgs[pick(std::size(bgs))], pick(8) == 0};
-        for (int k = 0; k < run && col + k <= kCols; ++k) grid.at(row, col + k) = c;
+  for (const EraseSetup& setup : kEraseSetups) {
+    for (const GlyphMode mode : {GlyphMode::utf8, GlyphMode::ascii}) {
+      SCOPED_TRACE(setup.name);
+      Renderer renderer = rendererFor(mode, setup);
+      VtScreen vt(setup.rows, setup.cols, setup.backgroundErase);
+      Grid grid;
+      for (int step = 0; step < 300; ++step) {
+        const int kind = pick(8);
+        if (kind == 0) {
+          // Most of the screen blank, as after a clear.
+          grid.cells.fill(Cell{' ', fgs[pick(std::size(fgs))], bgs[pick(std::size(bgs))], false});
+        }
+        const int changes = kind == 1 ? 2000 : pick(60);
+        for (int i = 0; i < changes; ++i) {
+          const int row = 1 + pick(kRows);
+          const int col = 1 + pick(kCols);
+          const int run = 1 + (pick(3) == 0 ? pick(80) : pick(6));
+          const Cell c{codes[pick(std::size(codes))], fgs[pick(std::size(fgs))],
+                       bgs[pick(std::size(bgs))], pick(8) == 0};
+          for (int k = 0; k < run && col + k <= kCols; ++k) grid.at(row, col + k) = c;
+        }
+        grid.cursorVisible = pick(2) == 0;
+        grid.cursorRow = 1 + pick(kRows);
+        grid.cursorCol = 1 + pick(kCols);
+        if (pick(40) == 0) renderer.invalidate();
+        std::string out;
+        renderer.render(grid, out);
+        ASSERT_TRUE(onlySafeBytes(out)) << "step " << step;
+        vt.feed(out);
+        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
+        ASSERT_TRUE(showsGrid(vt, grid, mode)) << "step " << step;
+        ASSERT_TRUE(outsideKeepsTheDefault(vt, setup)) << "step " << step;
+        ASSERT_EQ(vt.scrolls(), 0);
+        ASSERT_EQ(vt.wraps(), 0);
       }
-      grid.cursorVisible = pick(2) == 0;
-      grid.cursorRow = 1 + pick(kRows);
-      grid.cursorCol = 1 + pick(kCols);
-      if (pick(40) == 0) renderer.invalidate();
-      std::string out;
-      renderer.render(grid, out);
-      ASSERT_TRUE(onlySafeBytes(out)) << "step " << step;
-      vt.feed(out);
-      ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
-      ASSERT_TRUE(showsGrid(vt, grid, mode)) << "step " << step;
-      ASSERT_EQ(vt.scrolls(), 0);
-      ASSERT_EQ(vt.wraps(), 0);
     }
   }
+}
+
+// A screen of text, a row of it in another background.
+Grid busyScreen() {
+  Grid grid;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      grid.at(row, col) = cell(static_cast<char>('a' + (row + col) % 26), 7, row == 3 ? 4 : 0);
+    }
+  }
+  return grid;
+}
+
+TEST(Renderer, BlanksAreErasedWhereTheTerminalErasesInTheBackground) {
+  struct Case {
+    const char* name;
+    Grid before;
+    void (*change)(Grid&);
+    std::size_t atMost;  // bytes with bce on 80x25
+  };
+  const Case cases[] = {
+      {"a cleared screen", busyScreen(), [](Grid& g) { g.cells.fill(cell(' ')); }, 12},
+      {"a screen cleared to another background", busyScreen(),
+       [](Grid& g) { g.cells.fill(cell(' ', 7, 4)); }, 12},
+      {"a row's end", busyScreen(),
+       [](Grid& g) {
+         for (int col = 30; col <= kCols; ++col) g.at(10, col) = cell(' ');
+       },
+       12},
+      {"a memo row between borders", busyScreen(),
+       [](Grid& g) {
+         for (int col = 41; col <= 79; ++col) g.at(16, col) = cell(' ');
+       },
+       14},
+      {"a blank run on a coloured row", busyScreen(),
+       [](Grid& g) {
+         for (int col = 10; col <= 40; ++col) g.at(3, col) = cell(' ', 7, 4);
+       },
+       17},
+  };
+  for (const Case& c : cases) {
+    for (const EraseSetup& setup : kEraseSetups) {
+      SCOPED_TRACE(std::string(c.name) + ", " + setup.name);
+      Renderer renderer = rendererFor(GlyphMode::utf8, setup);
+      VtScreen vt(setup.rows, setup.cols, setup.backgroundErase);
+      std::string out;
+      renderer.render(c.before, out);
+      vt.feed(out);
+      Grid after = c.before;
+      c.change(after);
+      out.clear();
+      renderer.render(after, out);
+      vt.feed(out);
+      EXPECT_TRUE(showsGrid(vt, after, GlyphMode::utf8));
+      EXPECT_TRUE(outsideKeepsTheDefault(vt, setup));
+      if (setup.backgroundErase && setup.cols == kCols) {
+        EXPECT_LE(out.size(), c.atMost) << out;
+      }
+    }
+  }
+}
+
+TEST(Renderer, TheFirstFrameErasesInTheCommonestBackgroundAndDrawsOnlyWhatIsNotBlank) {
+  Grid grid;
+  grid.cells.fill(cell(' ', 7, 4));
+  grid.at(12, 30) = cell('H', 14, 4);
+  grid.at(12, 31) = cell('i', 14, 4);
+  Renderer renderer(GlyphMode::utf8);
+  renderer.setBackgroundErase(true);
+  std::string out;
+  renderer.render(grid, out);
+  EXPECT_EQ(out, "\x1b[0;41m\x1b[2J\x1b[12;30H\x1b[93mHi\x1b[?25l");
+  VtScreen vt;
+  vt.feed(out);
+  EXPECT_TRUE(showsGrid(vt, grid, GlyphMode::utf8));
 }
 
 }  // namespace

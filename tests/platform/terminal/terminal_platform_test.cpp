@@ -1,6 +1,7 @@
 // The terminal platform's waits, run in a child process on a pseudo-terminal
 // of its own: a timed key wait ends at the first key or at its limit, sleeps
-// meanwhile, and still answers Ctrl+C.
+// meanwhile, and still answers Ctrl+C; grids shown while keys wait are drawn
+// only before the next pause, tone or wait.
 #include "platform/terminal/terminal_platform.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "core/control.h"
 #include "support/pty_child.h"
+#include "vt_screen.h"
 
 namespace kl {
 namespace {
@@ -109,6 +111,48 @@ TEST(TerminalPlatformWait, RunOfTonesKeepsItsLength) {
   const long long tookUs = std::stoll(run.report);
   EXPECT_GE(tookUs, 51 * 5495) << "a tone never ends early";
   EXPECT_LT(tookUs, 51 * 5495 + 20'000) << "the waits' overshoot must not add up";
+}
+
+// What the terminal's first cell showed over time, blanks left out.
+std::u32string firstCellHistory(std::string_view output) {
+  test::VtScreen vt;
+  std::u32string seen;
+  for (const char byte : output) {
+    vt.feed(std::string_view(&byte, 1));
+    const char32_t ch = vt.at(1, 1).ch;
+    if (ch != U' ' && (seen.empty() || seen.back() != ch)) seen += ch;
+  }
+  return seen;
+}
+
+TEST(TerminalPlatformFrames, KeysTypedAheadGetNoFrameOfTheirOwn) {
+  const test::PtyRun run = runOnPty(
+      [](TerminalPlatform& platform, const std::function<void()>& ready) {
+        auto showMark = [&](char mark) {
+          Grid grid;
+          grid.at(1, 1) = Cell{static_cast<std::uint8_t>(mark), 7, 0, false};
+          platform.show(grid);
+        };
+        ready();
+        platform.sleep(300ms);  // "ab" arrives meanwhile and waits
+        for (const char mark : std::string_view("qrstuv")) showMark(mark);
+        showMark('P');
+        platform.sleep(1ms);
+        showMark('w');
+        showMark('T');
+        platform.tone(1000, 1ms);
+        std::string keys;
+        keys += static_cast<char>(platform.waitKey().code);
+        showMark('y');
+        keys += static_cast<char>(platform.waitKey().code);
+        showMark('K');  // nothing waits now
+        return keys;
+      },
+      "ab", 100ms);
+  ASSERT_TRUE(run.exitedCleanly) << run.report;
+  EXPECT_EQ(run.report, "ab");
+  EXPECT_EQ(firstCellHistory(run.output), U"PTK")
+      << "only the grids before the pause, the tone and the last one are drawn";
 }
 
 }  // namespace

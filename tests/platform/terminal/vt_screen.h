@@ -1,6 +1,7 @@
 #pragma once
 // A tiny terminal for tests: applies the bytes the backend writes (cursor
-// moves, CR, LF, SGR, erase, cursor visibility, UTF-8 text) to a cell model,
+// moves, CR, LF, SGR, erases of the display, of a row's end and of cells,
+// cursor visibility, UTF-8 text) to a cell model,
 // and notes anything a real terminal would take differently from what the
 // renderer means: stray control bytes, unknown sequences, wraps and scrolls.
 #include <algorithm>
@@ -22,8 +23,13 @@ struct VtCell {
 
 class VtScreen {
  public:
-  explicit VtScreen(int rows = 25, int cols = 80)
-      : rows_(rows), cols_(cols), cells_(static_cast<std::size_t>(rows * cols)) {}
+  // With backgroundErase (bce), erased cells take the current background;
+  // without it, the terminal's default one.
+  explicit VtScreen(int rows = 25, int cols = 80, bool backgroundErase = true)
+      : rows_(rows),
+        cols_(cols),
+        backgroundErase_(backgroundErase),
+        cells_(static_cast<std::size_t>(rows * cols)) {}
 
   void feed(std::string_view bytes) {
     for (const char c : bytes) feedByte(static_cast<unsigned char>(c));
@@ -62,6 +68,8 @@ class VtScreen {
 
   void error(std::string what) { errors_.push_back(std::move(what)); }
 
+  VtCell erased() const { return VtCell{U' ', -1, backgroundErase_ ? bg_ : -1, false}; }
+
   void lineFeed() {
     pendingWrap_ = false;
     if (row_ < rows_) {
@@ -72,7 +80,7 @@ class VtScreen {
     for (int r = 1; r < rows_; ++r) {
       for (int c = 1; c <= cols_; ++c) cell(r, c) = cell(r + 1, c);
     }
-    for (int c = 1; c <= cols_; ++c) cell(rows_, c) = VtCell{U' ', -1, bg_, false};
+    for (int c = 1; c <= cols_; ++c) cell(rows_, c) = erased();
   }
 
   void put(char32_t ch) {
@@ -215,7 +223,14 @@ class VtScreen {
         break;
       case 'J':
         if (p[0] != 2) error("only ED 2 is expected");
-        for (VtCell& c : cells_) c = VtCell{U' ', -1, bg_, false};
+        for (VtCell& c : cells_) c = erased();
+        break;
+      case 'K':
+        if (p[0] > 0) error("only EL 0 is expected");
+        for (int c = col_; c <= cols_; ++c) cell(row_, c) = erased();
+        break;
+      case 'X':
+        for (int c = col_; c < col_ + n && c <= cols_; ++c) cell(row_, c) = erased();
         break;
       case 'm':
         for (const int v : p) sgr(v < 0 ? 0 : v);
@@ -250,6 +265,7 @@ class VtScreen {
 
   int rows_;
   int cols_;
+  bool backgroundErase_;
   std::vector<VtCell> cells_;
   int row_ = 1;
   int col_ = 1;

@@ -1,0 +1,76 @@
+// libFuzzer target: the save file reader under arbitrary file contents. What
+// the file check accepts, reading reads alike; appending keeps what was
+// before the end-of-file byte; and resuming from the file either plays or
+// ends with a message. Built with -DKL_FUZZ=ON.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/console.h"
+#include "core/control.h"
+#include "flow/program.h"
+#include "flow/save_resume.h"
+#include "platform/headless/headless_platform.h"
+
+namespace {
+
+constexpr int kRecord = 20;
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "save file invariant broken: %s\n", what);
+  std::abort();
+}
+
+std::string fileBytes(const kl::HeadlessPlatform& platform) {
+  std::ifstream in(platform.filePath(kl::kSaveFileName), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  kl::HeadlessPlatform platform;
+  platform.keepRecords(false);
+  std::ofstream(platform.filePath(kl::kSaveFileName), std::ios::binary) << bytes;
+  kl::Console con(platform);
+
+  const kl::Console::FileCheck check = con.checkFileNumbers(kl::kSaveFileName, kRecord);
+  if (!check.exists) broken("an existing file is not found");
+  try {
+    con.openFile(kl::kSaveFileName, "I");
+    for (int i = 0; i < kRecord; ++i) {
+      const float number = con.readFileNumber();
+      if (check.problem.empty() && !(number == check.numbers[static_cast<std::size_t>(i)])) {
+        broken("reading differs from the check");
+      }
+    }
+    con.closeFile();
+  } catch (const kl::Failure&) {
+    if (check.problem.empty()) broken("a file the check accepts cannot be read");
+    con.closeFile();
+  }
+
+  try {
+    con.openFile(kl::kSaveFileName, "A");
+    con.writeFileLine("1,2");
+    con.closeFile();
+    const std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    if (fileBytes(platform) != kept + "1,2\r\n\x1a") broken("appending lost what was there");
+  } catch (const kl::Failure&) {
+    broken("appending failed");
+  }
+
+  // Resume from the original file and play a little.
+  std::ofstream(platform.filePath(kl::kSaveFileName), std::ios::binary) << bytes;
+  platform.type("\rTAI\rN\rY\rLN2BG1\rSGA\rL1");
+  kl::Console game(platform);
+  try {
+    kl::runProgram(game);
+  } catch (const kl::ScriptExhausted&) {
+  }
+  return 0;
+}
