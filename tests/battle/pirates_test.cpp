@@ -8,8 +8,7 @@
 #include "flow/turn_cycle.h"
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
-#include "support/game_fixture.h"
-#include "support/screen_log.h"
+#include "support/shown_game.h"
 #include "voyage/voyage.h"
 
 namespace kl::test {
@@ -38,17 +37,15 @@ std::string seen(const Grid& grid, int r, int c) {
   return textAt(grid, r, c, 1) + " " + colorAt(grid, r, c);
 }
 
-class BattleTest : public GameFixture {
+class BattleTest : public ShownGameFixture {
  protected:
-  ScreenLog screen;
-
   void SetUp() override {
-    newGame();
+    ShownGameFixture::SetUp();
     drawMainScreen(g);
+    screen.clear();
     platform.setClock(10, 0, 30);
     g.state.location = 8;
     g.state.destination = 2;
-    screen.watch(platform);
   }
 
   Outcome attack() {
