@@ -8,8 +8,7 @@
 #include "flow/turn_cycle.h"
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
-#include "support/game_fixture.h"
-#include "support/screen_log.h"
+#include "support/shown_game.h"
 #include "voyage/voyage.h"
 
 namespace kl::test {
@@ -38,17 +37,15 @@ std::string seen(const Grid& grid, int r, int c) {
   return textAt(grid, r, c, 1) + " " + colorAt(grid, r, c);
 }
 
-class BattleTest : public GameFixture {
+class BattleTest : public ShownGameFixture {
  protected:
-  ScreenLog screen;
-
   void SetUp() override {
-    newGame();
+    ShownGameFixture::SetUp();
     drawMainScreen(g);
+    screen.clear();
     platform.setClock(10, 0, 30);
     g.state.location = 8;
     g.state.destination = 2;
-    screen.watch(platform);
   }
 
   Outcome attack() {
@@ -251,14 +248,7 @@ TEST_F(BattleTest, TheWindowLastsBetweenAMediumAndALongPauseAndTheCannonEchoes) 
 TEST_F(BattleTest, NoAnswerLetsThePiratesFire) {
   chance.script({attackersDraw(0), shotDraw(23), runDraw(true), kNoShipOffer});
   // Nothing typed for the first volley; R for the second.
-  bool typed = false;
-  platform.onShow = [&](const Grid& grid) {
-    screen.frames.push_back(grid);
-    if (!typed && textAt(grid, 16, 40, 24) == "YOUR SHIP HAS SUSTAINED ") {
-      platform.type("R");
-      typed = true;
-    }
-  };
+  screen.typeWhenShown(platform, 16, 40, "YOUR SHIP HAS SUSTAINED ", "R");
   EXPECT_EQ(attack(), Outcome::nextMonth);
   ASSERT_EQ(platform.keyWaits().size(), 2u);
   EXPECT_FALSE(platform.keyWaits()[0].gotKey);
@@ -269,14 +259,7 @@ TEST_F(BattleTest, NoAnswerLetsThePiratesFire) {
 
 TEST_F(BattleTest, AKeyTypedDuringTheVolleyIsTheAnswer) {
   chance.script({attackersDraw(0), runDraw(true), kNoShipOffer});
-  bool typed = false;
-  platform.onShow = [&](const Grid& grid) {
-    screen.frames.push_back(grid);
-    if (!typed && textAt(grid, 9, 35, 3) == "███") {
-      platform.type("r");
-      typed = true;
-    }
-  };
+  screen.typeWhenShown(platform, 9, 35, "███", "r");
   EXPECT_EQ(attack(), Outcome::nextMonth);
   ASSERT_EQ(platform.keyWaits().size(), 1u);
   EXPECT_TRUE(platform.keyWaits()[0].gotKey);

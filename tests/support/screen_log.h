@@ -3,6 +3,7 @@
 // the ticker as the player read it go by.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/grid.h"
@@ -25,6 +26,17 @@ class ScreenLog {
 
   void watch(HeadlessPlatform& platform) {
     platform.onShow = [this](const Grid& grid) { frames.push_back(grid); };
+  }
+  // Logs as watch() does and types the keys once, at the first screen with
+  // the text at the place: keys pressed at that moment of play.
+  void typeWhenShown(HeadlessPlatform& platform, int r, int c, std::string text, std::string keys) {
+    platform.onShow = [this, &platform, r, c, text = std::move(text), keys = std::move(keys),
+                       typed = false](const Grid& grid) mutable {
+      frames.push_back(grid);
+      if (typed || textAt(grid, r, c, cellsOf(text)) != text) return;
+      platform.type(keys);
+      typed = true;
+    };
   }
   void clear() { frames.clear(); }
 
