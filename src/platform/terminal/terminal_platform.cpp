@@ -55,9 +55,13 @@ GlyphMode glyphModeFromLocale() {
 }
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
-    : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFromTerminfo()),
+    : TerminalPlatform(options, terminalAbilities()) {}
+
+TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
+                                   const TerminalAbilities& abilities)
+    : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFor(abilities)),
       speaker_(options.soundDevice) {
-  renderer_.setBackgroundErase(terminalAbilities().backgroundErase);
+  renderer_.setBackgroundErase(abilities.backgroundErase);
 }
 
 TerminalPlatform::~TerminalPlatform() {

@@ -13,6 +13,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_session.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kl {
 
@@ -22,6 +23,7 @@ GlyphMode glyphModeFromLocale();
 
 // No colour where the terminal's terminfo entry says it has none (fewer than
 // eight), else the bright colours as SGR 90-97.
+ColorMode colorModeFor(const TerminalAbilities& abilities);
 ColorMode colorModeFromTerminfo();
 
 struct TerminalOptions {
@@ -55,6 +57,9 @@ class TerminalPlatform final : public Platform {
   FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
 
  private:
+  // The terminal's terminfo entry is read once, for its colours and its erase.
+  TerminalPlatform(const TerminalOptions& options, const TerminalAbilities& abilities);
+
   using Clock = std::chrono::steady_clock;
 
   // Handles what the signals asked for; with mayBreak, a pending Ctrl+C

@@ -13,8 +13,11 @@ TerminalAbilities terminalAbilities() {
   int error = 0;
   // With an error pointer, a missing entry is reported here and not printed.
   if (::setupterm(nullptr, STDOUT_FILENO, &error) != 0) return abilities;
+  abilities.known = true;
   char bce[] = "bce";
   abilities.backgroundErase = ::tigetflag(bce) > 0;
+  char colors[] = "colors";
+  abilities.colors = ::tigetnum(colors);
   ::del_curterm(cur_term);
   cur_term = nullptr;
 #endif

@@ -5,10 +5,15 @@
 namespace kl {
 
 struct TerminalAbilities {
+  // Whether terminfo knows the terminal at all.
+  bool known = false;
   // bce: erasing fills cells with the current background colour.
   bool backgroundErase = false;
+  // The colours the entry names; below 0 where it names none.
+  int colors = -1;
 };
 
+// Reads the entry once.
 TerminalAbilities terminalAbilities();
 
 }  // namespace kl
