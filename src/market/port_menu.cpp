@@ -35,7 +35,6 @@ void buy(Game& g) {
       g,
       {.ask = [&] { askBuyAmount(g, good); },
        .all = [&] { return integerPart(divide(s.cash, p)); },
-       .unitPrice = p,
        .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; },
        .resultsFit =
            [&](float amount) {
@@ -56,7 +55,6 @@ void sell(Game& g) {
       g,
       {.ask = [&] { askSellAmount(g, good); },
        .all = [&] { return s.aboard[good]; },
-       .unitPrice = p,
        .accepts = [&](float amount) { return amount >= 0 && !(amount > s.aboard[good]); },
        .resultsFit =
            [&](float amount) {

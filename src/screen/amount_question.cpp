@@ -23,7 +23,7 @@ float askAmount(Game& g, const AmountQuestion& question) {
       amount = question.all();
     else if (question.line == LineKind::text)
       amount = textValue(line.text);
-    if (!std::isfinite(amount) || !std::isfinite(amount * question.unitPrice)) continue;
+    if (!std::isfinite(amount)) continue;
     if (question.resultsFit && !question.resultsFit(amount)) continue;
     if (all || question.accepts(amount)) return amount;
   }

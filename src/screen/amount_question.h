@@ -18,21 +18,19 @@ struct AmountQuestion {
   // With a text line: the amount the whole text "A" or "a" stands for, taken
   // as it is. Left empty, "A" is a text like any other and counts as 0.
   std::function<float()> all = {};
-  // What one unit costs, where the amount is paid for.
-  float unitPrice = 1;
   // Whether the amount is taken; a refusal may first show why, and may
   // leave colours for the question asked again.
   std::function<bool(float amount)> accepts;
   // Whether every value the amount changes still fits single precision (see
-  // `fits`); left empty, only the amount and its cost are looked at. It
-  // judges the amount "A" stands for as well, which `accepts` never sees.
+  // `fits`), its cost among them where it is paid for; left empty, only the
+  // amount itself is looked at. It judges the amount "A" stands for as well,
+  // which `accepts` never sees.
   std::function<bool(float amount)> resultsFit = {};
 };
 
 // Asks until an amount is taken and returns it. A typed amount too large for
-// single precision, or whose cost at the unit price is, or whose results do
-// not fit, is refused without a message, before `accepts` sees it: it never
-// ends the game.
+// single precision, or whose results do not fit, is refused without a
+// message, before `accepts` sees it: it never ends the game.
 float askAmount(Game& g, const AmountQuestion& question);
 
 // Whether every result an amount would give fits single precision. A

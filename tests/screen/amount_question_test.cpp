@@ -77,7 +77,7 @@ TEST_F(AmountQuestionTest, AmountsBeyondSinglePrecisionAreRefusedNeverAnOverflow
 
   // A cost beyond single precision is refused before the check sees it.
   AmountQuestion priced = upToTen();
-  priced.unitPrice = 1e30f;
+  priced.resultsFit = [](float amount) { return fits({amount * 1e30f}); };
   checked.clear();
   EXPECT_EQ(answer(priced, "1E9\r-1E9\r1\r"), 1);
   EXPECT_EQ(checked, std::vector<float>{1});
