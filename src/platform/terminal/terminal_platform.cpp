@@ -206,26 +206,22 @@ std::optional<Key> TerminalPlatform::pollKey() {
   return takeKey();
 }
 
-void TerminalPlatform::waitForKey() {
+void TerminalPlatform::awaitKey(std::optional<Clock::time_point> until) {
   service(true);
-  if (!keys_.empty()) return;
-  pollOnce(Clock::now());
-  while (keys_.empty()) {
+  if (keys_.empty()) pollOnce(Clock::now());
+  while (keys_.empty() && (!until || Clock::now() < *until)) {
     drawPending();
-    pollOnce(std::nullopt);
+    pollOnce(until);
     service(true);
   }
 }
 
+void TerminalPlatform::waitForKey() {
+  awaitKey(std::nullopt);
+}
+
 std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit) {
-  const Clock::time_point end = deadlineAfter(limit);
-  service(true);
-  if (keys_.empty()) pollOnce(Clock::now());
-  while (keys_.empty() && Clock::now() < end) {
-    drawPending();
-    pollOnce(end);
-    service(true);
-  }
+  awaitKey(deadlineAfter(limit));
   return takeKey();
 }
 

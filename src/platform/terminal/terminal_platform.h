@@ -67,6 +67,9 @@ class TerminalPlatform final : public Platform {
   void service(bool mayBreak);
   // Waits in ppoll until input, a signal or the time; reads what came.
   void pollOnce(std::optional<Clock::time_point> until);
+  // Sleeps until a key is queued or the time (none: for ever) has come,
+  // drawing the pending grid first.
+  void awaitKey(std::optional<Clock::time_point> until);
   void readInput();
   // Sleeps until the time, keys queueing meanwhile.
   void sleepUntil(Clock::time_point end);
