@@ -10,7 +10,6 @@
 namespace kl::test {
 namespace {
 
-const std::string kBlankMemo(39, ' ');
 const std::string kWusThreat = "ELDER BROTHER WU THREATENS TAI FOR NOT PAYING OFF DEBTS";
 const std::string kGuardsKilled =
     "TWO OF TAI'S BODY GUARDS WERE KILLED TODAY !!! ALL CASH WAS TAKEN";

@@ -15,7 +15,6 @@
 namespace kl::test {
 namespace {
 
-const std::string kBlankMemo(39, ' ');
 const std::string kRule(38, '#');
 
 // The headless platform that notes, at every tone, how many keys still wait.
@@ -33,9 +32,6 @@ class GameEndTest : public GameFixture {
   void SetUp() override {
     newGame();
     con.setColor(15, 0);
-  }
-  void expectMemoBlank() {
-    for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
   }
   bool screenBlank() {
     for (int r = 1; r <= kRows; ++r)

@@ -17,6 +17,9 @@
 namespace kl::test {
 
 // How a scripted run ended.
+// The three memo lines as blanking leaves them, columns 40 to 78.
+inline const std::string kBlankMemo(39, ' ');
+
 enum class Outcome {
   returned,
   scriptExhausted,
@@ -94,6 +97,9 @@ class GameFixture : public ::testing::Test {
   std::string row(int r, int from = 1, int to = kCols) { return rowText(con.grid(), r, from, to); }
   std::string text(int r, int c, int length) { return textAt(con.grid(), r, c, length); }
   std::string color(int r, int c) { return colorAt(con.grid(), r, c); }
+  void expectMemoBlank() {
+    for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
+  }
 };
 
 }  // namespace kl::test

@@ -11,14 +11,7 @@ namespace kl::test {
 
 namespace {
 
-const std::string kBlankMemo(39, ' ');
-
-class EncountersTest : public ShownGameFixture {
- protected:
-  void expectMemoBlank() {
-    for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
-  }
-};
+class EncountersTest : public ShownGameFixture {};
 
 // ---------------------------------------------------------------- the gun
 

@@ -7,8 +7,6 @@
 namespace kl::test {
 namespace {
 
-const std::string kBlankMemo(39, ' ');
-
 class VoyageTest : public ShownGameFixture {
  protected:
   bool everOnRow(int r, const std::string& what) const {
@@ -17,9 +15,6 @@ class VoyageTest : public ShownGameFixture {
     return false;
   }
   void blownOffCourse(int port);
-  void expectMemoBlank() {
-    for (int r = 15; r <= 17; ++r) EXPECT_EQ(text(r, 40, 39), kBlankMemo) << r;
-  }
 };
 
 // ---------------------------------------------------------------- leaving port
