@@ -515,35 +515,6 @@ TEST_F(PtyTest, DumbTerminalIsRefused) {
   EXPECT_NE(p.output().find("dumb"), std::string::npos) << p.output();
 }
 
-TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
-  REQUIRE_BINARY();
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  std::string path = binary();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    char* argv[] = {path.data(), nullptr};
-    ::execv(path.c_str(), argv);
-    ::_exit(127);
-  }
-  ::close(err[1]);
-  std::string message;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(err[0], buffer, sizeof buffer)) > 0) {
-    message.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-  EXPECT_NE(message.find("terminal"), std::string::npos) << message;
-}
-
 // The SGR parameters the program sent, in order.
 std::vector<int> sgrParameters(const std::string& out) {
   std::vector<int> values;
@@ -723,6 +694,13 @@ TEST(TerminalProgram, HelpVersionAndWrongOptionsNeedNoTerminal) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err, "kestralombardine: unknown option '--colour' (see --help)\n");
+}
+
+TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
+  REQUIRE_BINARY();
+  const Outcome outcome = runWithoutTerminal({});
+  EXPECT_GT(outcome.status, 0);  // exited, and not with 0
+  EXPECT_NE(outcome.err.find("terminal"), std::string::npos) << outcome.err;
 }
 
 }  // namespace
