@@ -181,7 +181,7 @@ class EndlessPlayer : public ProbedPlatform {
   // stocks then never fall below zero, where only a negative amount could
   // move them again.
   void typeRandomKey() {
-    static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
+    const std::string& common = kCommonKeys;
     std::uniform_int_distribution<int> pick(0, 999);
     if (screen_->cursorVisible) {
       const int p = pick(rng_);

@@ -7,12 +7,15 @@
 
 namespace kl::test {
 
+// The keys that answer the game's questions, weighted to how often they help.
+inline const std::string kCommonKeys = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
+
 // The meaningful keys most often; 8, which ends the run at the save question,
 // seldom, so that games last many months. The first 8 of a run is
 // `firstEights` of them, as when the key is held down.
 inline void typeRandomKeys(HeadlessPlatform& platform, std::mt19937& rng, int count,
                            int firstEights) {
-  static const std::string common = "01234567912345679BSLOAGYN\r\r\r\ryn LLL";
+  const std::string& common = kCommonKeys;
   std::uniform_int_distribution<int> pick(0, 999);
   for (int i = 0; i < count; ++i) {
     int p = pick(rng) / 10;
