@@ -3,7 +3,6 @@
 #include "platform/sound/speaker.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "support/captured_sound.h"
+#include "support/cpu_time.h"
 
 namespace kl {
 namespace {
@@ -148,12 +148,9 @@ TEST(Speaker, WaitingForTonesCostsNoCpu) {
   ASSERT_TRUE(speaker.audible());
   speaker.start(1000, kSirenTone);
   std::this_thread::sleep_for(100ms);
-  timespec before{}, after{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+  const double before = test::processCpuSeconds();
   std::this_thread::sleep_for(500ms);
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-  const double used = static_cast<double>(after.tv_sec - before.tv_sec) +
-                      static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+  const double used = test::processCpuSeconds() - before;
   EXPECT_LT(used, 0.02);
 }
 
