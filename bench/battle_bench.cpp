@@ -4,7 +4,6 @@
 // answers it; the escape and the arrival. Reports the child's wall time and
 // its processor time.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "core/control.h"
 #include "core/game.h"
 #include "core/game_state.h"
+#include "support/cpu_time.h"
 #include "support/pty_child.h"
 
 namespace kl {
@@ -32,12 +32,6 @@ class BattleChance final : public ChanceSource {
   std::size_t next_ = 0;
 };
 
-double processSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void BM_BattleWaitingAndEscaping(benchmark::State& state) {
   for (auto _ : state) {
     const test::PtyRun run = test::runOnPty(
@@ -53,14 +47,14 @@ void BM_BattleWaitingAndEscaping(benchmark::State& state) {
           con.flush();
           ready();
           const auto start = std::chrono::steady_clock::now();
-          const double cpuStart = processSeconds();
+          const double cpuStart = test::processCpuSeconds();
           try {
             pirateBattle(g, 1);
           } catch (const NextMonth&) {
           }
           const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
           std::ostringstream out;
-          out << wall.count() << " " << processSeconds() - cpuStart;
+          out << wall.count() << " " << test::processCpuSeconds() - cpuStart;
           return out.str();
         },
         "R", std::chrono::milliseconds(4500));

@@ -3,11 +3,12 @@
 // the folder is made read-only, or, for root, who may write anywhere, the
 // child gives up root for an unprivileged user.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+
+#include "support/child_check.h"
 
 namespace kl::test {
 
@@ -15,17 +16,14 @@ inline bool holdsInAReadOnlyFolder(const std::string& folder, const std::functio
   struct stat before {};
   if (::stat(folder.c_str(), &before) != 0) return false;
   ::chmod(folder.c_str(), 0555);
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(2);
-    ::_exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const bool held = holdsInAChild(
+      [] {
+        constexpr uid_t kNobody = 65534;
+        return ::geteuid() != 0 || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+      },
+      check);
   ::chmod(folder.c_str(), before.st_mode & 07777);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return held;
 }
 
 }  // namespace kl::test

@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 
+#include "support/child_check.h"
 #include "support/full_disk.h"
 #include "support/write_protect.h"
 
@@ -124,14 +125,12 @@ TEST_F(FileStoreTest, AReadOnlyFolderIsWriteProtectedAndTheOldSaveSurvives) {
 // Runs the check in a child that an alarm kills after two seconds, so a
 // read that would block forever fails the test instead of hanging it.
 bool holdsWithinTwoSeconds(const std::function<bool()>& check) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(2);
-    ::_exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return test::holdsInAChild(
+      [] {
+        ::alarm(2);
+        return true;
+      },
+      check);
 }
 
 TEST_F(FileStoreTest, OnlyARegularFileIsReadAndNothingElseCanHoldTheRead) {

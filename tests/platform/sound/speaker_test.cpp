@@ -3,7 +3,6 @@
 #include "platform/sound/speaker.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/captured_sound.h"
+#include "support/cpu_time.h"
+
 namespace kl {
 namespace {
 
@@ -21,6 +23,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kRate = Speaker::kRate;
+static_assert(kRate == test::kCapturedRate);
 // 0.1 clock tick at 18.2 ticks a second, as the console hands it over.
 constexpr auto kSirenTone = std::chrono::microseconds(5495);
 constexpr double kSirenFrames = 0.1 / 18.2 * kRate;
@@ -33,14 +36,9 @@ class CaptureDevice : public ::testing::Environment {
     std::string pattern = (std::filesystem::temp_directory_path() / "kl-sound-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     const std::string config = folder + "/asoundrc";
-    std::ofstream(config) << "pcm.capture {\n"
-                             "  @args [ FILE ]\n"
-                             "  @args.FILE { type string }\n"
-                             "  type file\n"
-                             "  slave.pcm { type null }\n"
-                             "  file $FILE\n"
-                             "  format raw\n"
-                             "}\n";
+    std::ofstream(config) << test::captureAsoundrc("capture", "$FILE",
+                                                   "  @args [ FILE ]\n"
+                                                   "  @args.FILE { type string }\n");
     ::setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
@@ -60,40 +58,12 @@ std::string captureDevice() {
 }
 
 std::vector<std::int16_t> captured() {
-  std::ifstream in(captureFile(), std::ios::binary);
-  std::vector<std::int16_t> samples;
-  std::int16_t s = 0;
-  while (in.read(reinterpret_cast<char*>(&s), sizeof s)) samples.push_back(s);
-  return samples;
+  return test::capturedSamples(captureFile());
 }
 
-// A stretch of sound between silences: where it starts and how long it is.
-struct Sound {
-  std::size_t start = 0;
-  std::size_t frames = 0;
-};
-
-std::vector<Sound> sounding(const std::vector<std::int16_t>& samples) {
-  std::vector<Sound> runs;
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (samples[i] == 0) continue;
-    if (runs.empty() || runs.back().start + runs.back().frames != i) runs.push_back({i, 0});
-    ++runs.back().frames;
-  }
-  return runs;
-}
-
-// The frequency of a square wave from its sign changes in [from, from + frames).
-double frequency(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t frames) {
-  std::vector<std::size_t> changes;
-  for (std::size_t i = from + 1; i < from + frames && i < samples.size(); ++i) {
-    if ((samples[i] < 0) != (samples[i - 1] < 0)) changes.push_back(i);
-  }
-  if (changes.size() < 2) return 0;
-  const double halfPeriod = static_cast<double>(changes.back() - changes.front()) /
-                            static_cast<double>(changes.size() - 1);
-  return kRate / (2 * halfPeriod);
-}
+using test::frequency;
+using test::Sound;
+using test::sounding;
 
 TEST(Speaker, SirenTonesSoundOneAfterAnotherAtTheirFrequencyAndLength) {
   {
@@ -178,12 +148,9 @@ TEST(Speaker, WaitingForTonesCostsNoCpu) {
   ASSERT_TRUE(speaker.audible());
   speaker.start(1000, kSirenTone);
   std::this_thread::sleep_for(100ms);
-  timespec before{}, after{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+  const double before = test::processCpuSeconds();
   std::this_thread::sleep_for(500ms);
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-  const double used = static_cast<double>(after.tv_sec - before.tv_sec) +
-                      static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+  const double used = test::processCpuSeconds() - before;
   EXPECT_LT(used, 0.02);
 }
 

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "core/console.h"
 #include "flow/game_end.h"
+#include "support/cpu_time.h"
 #include "support/pty_child.h"
 
 namespace kl {
@@ -18,26 +18,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-long long microsecondsOf(const timespec& t) {
-  return t.tv_sec * 1'000'000LL + t.tv_nsec / 1000;
-}
-
 TEST(MillionaireSirenOnATerminal, SleepsThroughAllItsTonesAndLeavesTheKeysTyped) {
   const test::PtyRun run = test::runOnPty(
       [](TerminalPlatform& platform, const std::function<void()>& ready) {
         Console con{platform};
         ready();
-        timespec cpuBefore{}, cpuAfter{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuBefore);
+        const auto cpuBefore = test::processCpuTime();
         const auto start = std::chrono::steady_clock::now();
         millionaireSiren(con);
         const auto took = std::chrono::steady_clock::now() - start;
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuAfter);
+        const auto cpu = test::processCpuTime() - cpuBefore;
         std::string keys;
         for (std::string key = con.readKey(); !key.empty(); key = con.readKey()) keys += key;
         std::ostringstream report;
         report << std::chrono::duration_cast<std::chrono::microseconds>(took).count() << ' '
-               << microsecondsOf(cpuAfter) - microsecondsOf(cpuBefore) << ' ' << keys;
+               << std::chrono::duration_cast<std::chrono::microseconds>(cpu).count() << ' ' << keys;
         return report.str();
       },
       "YN", 300ms);

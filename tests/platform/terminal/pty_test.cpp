@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/terminal/escapes.h"
+#include "support/captured_sound.h"
 #include "vt_screen.h"
 
 extern char** environ;
@@ -555,45 +556,15 @@ struct CaptureConfig {
   std::string samples = dir.path + "/sound.raw";
   std::string config = dir.path + "/asoundrc";
   CaptureConfig() {
-    std::ofstream(config) << "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \""
-                          << samples << "\"\n  format raw\n}\n";
+    std::ofstream(config) << test::captureAsoundrc("!default", "\"" + samples + "\"");
   }
   std::vector<std::string> environment(const char* mute = "") const {
     return {"ALSA_CONFIG_PATH=" + config, std::string("KESTRALOMBARDINE_MUTE=") + mute};
   }
   bool deviceOpened() const { return std::filesystem::exists(samples); }
   // The 48000 Hz signed 16-bit samples played so far.
-  std::vector<std::int16_t> played() const {
-    std::ifstream in(samples, std::ios::binary);
-    std::vector<std::int16_t> out;
-    std::int16_t s = 0;
-    while (in.read(reinterpret_cast<char*>(&s), sizeof s)) out.push_back(s);
-    return out;
-  }
+  std::vector<std::int16_t> played() const { return test::capturedSamples(samples); }
 };
-
-// Each stretch of sound between silences as its length in frames and its
-// frequency from the sign changes.
-std::vector<std::pair<std::size_t, double>> sounds(const std::vector<std::int16_t>& samples) {
-  std::vector<std::pair<std::size_t, double>> out;
-  std::size_t i = 0;
-  while (i < samples.size()) {
-    if (samples[i] == 0) {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    std::vector<std::size_t> changes;
-    for (; i < samples.size() && samples[i] != 0; ++i) {
-      if (i > start && (samples[i] < 0) != (samples[i - 1] < 0)) changes.push_back(i);
-    }
-    const double hertz = changes.size() < 2 ? 0
-                                            : 48000.0 * double(changes.size() - 1) /
-                                                  (2.0 * double(changes.back() - changes.front()));
-    out.emplace_back(i - start, hertz);
-  }
-  return out;
-}
 
 TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   CaptureConfig capture;
@@ -621,7 +592,9 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   // a news siren may have sounded before it.
   bool clicked = false;
   std::string heard;
-  for (const auto& [frames, hertz] : sounds(capture.played())) {
+  const std::vector<std::int16_t> played = capture.played();
+  for (const auto& [start, frames] : test::sounding(played)) {
+    const double hertz = test::frequency(played, start, frames);
     clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
     heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
   }

@@ -12,12 +12,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "core/control.h"
+#include "support/cpu_time.h"
 #include "support/pty_child.h"
 #include "vt_screen.h"
 
@@ -82,13 +82,10 @@ TEST(TerminalPlatformWait, KeyWaitSleeps) {
   const test::PtyRun run = runOnPty(
       [](TerminalPlatform& platform, const std::function<void()>& ready) {
         ready();
-        timespec before{}, after{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        const auto before = test::processCpuTime();
         platform.waitKeyFor(1s);
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-        const long long cpuUs =
-            (after.tv_sec - before.tv_sec) * 1'000'000LL + (after.tv_nsec - before.tv_nsec) / 1000;
-        return std::to_string(cpuUs);
+        const auto cpu = test::processCpuTime() - before;
+        return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(cpu).count());
       },
       "", 0ms);
   ASSERT_TRUE(run.exitedCleanly) << run.report;
