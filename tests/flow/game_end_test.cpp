@@ -11,6 +11,7 @@
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
+#include "support/screen_log.h"
 
 namespace kl::test {
 namespace {
@@ -193,12 +194,12 @@ TEST_F(GameEndTest, YesClearsTheScreenAndEveryFieldOfTheGame) {
 
 class WholeGameTest : public GameFixture {
  protected:
-  std::vector<Grid> shown;
+  ScreenLog screen;
 
   void SetUp() override {
     // Seconds 38: the clock digit 8 keeps the prices and brings no port news.
     platform.setClock(10, 0, 38);
-    platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
+    screen.watch(platform);
   }
   void writeSave(const std::string& bytes) {
     std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << bytes;
@@ -209,13 +210,13 @@ class WholeGameTest : public GameFixture {
   }
   // The first screen shown from `from` on with the text at the place.
   std::size_t firstShown(int r, int c, const std::string& what, std::size_t from = 0) const {
-    for (std::size_t i = from; i < shown.size(); ++i)
-      if (textAt(shown[i], r, c, static_cast<int>(what.size())) == what) return i;
+    const int i = screen.firstSeen(r, c, what, static_cast<int>(from));
+    if (i >= 0) return static_cast<std::size_t>(i);
     ADD_FAILURE() << "never shown: " << what;
-    return shown.size() - 1;
+    return screen.frames.size() - 1;
   }
   std::string shownText(std::size_t i, int r, int c, int length) const {
-    return textAt(shown.at(i), r, c, length);
+    return textAt(screen.frames.at(i), r, c, length);
   }
 };
 
@@ -287,10 +288,11 @@ TEST_F(WholeGameTest, BorrowBankStoreRetireAndPlayAgain) {
 
   // Start-up again from the credits, on a cleared screen.
   std::size_t credits = asked;
-  while (credits < shown.size() && rowText(shown[credits], 5, 18, 18) != "╔") ++credits;
-  ASSERT_LT(credits, shown.size());
+  while (credits < screen.frames.size() && rowText(screen.frames[credits], 5, 18, 18) != "╔")
+    ++credits;
+  ASSERT_LT(credits, screen.frames.size());
   for (int r = 15; r <= 23; ++r)
-    EXPECT_EQ(rowText(shown[credits], r), std::string(kCols, ' ')) << r;
+    EXPECT_EQ(rowText(screen.frames[credits], r), std::string(kCols, ' ')) << r;
   i = firstShown(23, 6, "Enter your first name: LI", credits);
   // The new game: the start values, the new name alone, and Tin Wo asking
   // again, since the old game's donation is forgotten.

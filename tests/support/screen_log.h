@@ -47,12 +47,6 @@ class ScreenLog {
     return -1;
   }
   bool saw(int r, int c, std::string_view text) const { return firstSeen(r, c, text) >= 0; }
-  int timesSeen(int r, int c, std::string_view text) const {
-    int n = 0;
-    for (const Grid& grid : frames)
-      if (textAt(grid, r, c, cellsOf(text)) == text) ++n;
-    return n;
-  }
   const Grid& at(int i) const { return frames.at(static_cast<std::size_t>(i)); }
 
   // The news of each flash, pieced together from the ticker's window on
