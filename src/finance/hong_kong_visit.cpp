@@ -85,36 +85,33 @@ void onlyHave(Game& g, float amount, const char* where) {
   con.printText(where, true);
 }
 
-// Checked only against the cash: a negative deposit draws on the bank.
-float askDeposit(Game& g) {
+// One move between the cash and the bank, checked only against the money it
+// comes from: a negative amount moves money the other way. A refusal names
+// what there is; only the deposit's sets white back for the question asked
+// again.
+float askBankMove(Game& g, const char* question, const float& from, const float& to,
+                  const char* where, bool whiteAgain) {
   Console& con = g.con;
-  const GameState& s = g.state;
-  return askAmount(g, {.ask = [&] { askOnLineTwo(g, "How much will you deposit"); },
+  return askAmount(g, {.ask = [&] { askOnLineTwo(g, question); },
                        .line = LineKind::number,
                        .accepts =
-                           [&](float d) {
-                             if (!(d > s.cash) && fits({s.bankBalance + d, s.cash - d}))
-                               return true;
-                             onlyHave(g, s.cash, "in CASH.");
-                             con.setColor(kPlainText);
+                           [&](float q) {
+                             if (!(q > from) && fits({to + q, from - q})) return true;
+                             onlyHave(g, from, where);
+                             if (whiteAgain) con.setColor(kPlainText);
                              con.pauseLong();
                              return false;
                            }});
 }
 
-// Checked only against the balance: a negative withdrawal banks cash.
+float askDeposit(Game& g) {
+  const GameState& s = g.state;
+  return askBankMove(g, "How much will you deposit", s.cash, s.bankBalance, "in CASH.", true);
+}
+
 float askWithdrawal(Game& g) {
   const GameState& s = g.state;
-  return askAmount(g, {.ask = [&] { askOnLineTwo(g, "How much will you withdraw"); },
-                       .line = LineKind::number,
-                       .accepts =
-                           [&](float w) {
-                             if (!(w > s.bankBalance) && fits({s.bankBalance - w, s.cash + w}))
-                               return true;
-                             onlyHave(g, s.bankBalance, "in the Bank.");
-                             g.con.pauseLong();
-                             return false;
-                           }});
+  return askBankMove(g, "How much will you withdraw", s.bankBalance, s.cash, "in the Bank.", false);
 }
 
 }  // namespace
