@@ -185,19 +185,13 @@ template <class Change>
     if (auto safe = onlySafeBytes(out); !safe) {
       return ::testing::AssertionFailure() << "step " << step << ": " << safe.message();
     }
-    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
-         at = out.find("\x1b[", at + 1)) {
-      const std::size_t end = out.find_first_of("ABCDHJKXhlm", at + 2);
-      if (out[end] != 'm') continue;
-      const std::string params = out.substr(at + 2, end - at - 2) + ";";
-      for (std::size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1) {
-        const int v = std::stoi(params.substr(p, q - p));
-        if (!sgrAllowed(colors, v)) {
-          return ::testing::AssertionFailure() << "SGR " << v << " at step " << step;
-        }
+    const std::size_t sgrSeen = vt.sgrValues().size();
+    vt.feed(out);
+    for (std::size_t i = sgrSeen; i < vt.sgrValues().size(); ++i) {
+      if (!sgrAllowed(colors, vt.sgrValues()[i])) {
+        return ::testing::AssertionFailure() << "SGR " << vt.sgrValues()[i] << " at step " << step;
       }
     }
-    vt.feed(out);
     if (!vt.errors().empty()) {
       return ::testing::AssertionFailure() << "step " << step << ": " << vt.errors().front();
     }
