@@ -516,26 +516,12 @@ TEST_F(PtyTest, DumbTerminalIsRefused) {
   EXPECT_NE(p.output().find("dumb"), std::string::npos) << p.output();
 }
 
-// The SGR parameters the program sent, in order.
-std::vector<int> sgrParameters(const std::string& out) {
-  std::vector<int> values;
-  for (std::size_t at = out.find("\x1b["); at != std::string::npos;
-       at = out.find("\x1b[", at + 1)) {
-    const std::size_t end = out.find_first_not_of("0123456789;?", at + 2);
-    if (end == std::string::npos || out[end] != 'm') continue;
-    std::stringstream params(out.substr(at + 2, end - at - 2));
-    for (std::string v; std::getline(params, v, ';');)
-      values.push_back(v.empty() ? 0 : std::stoi(v));
-  }
-  return values;
-}
-
 TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
   {
     PtyProgram p("vt100");
     waitForFirstScreen(p);
     ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
-    for (const int v : sgrParameters(p.output())) {
+    for (const int v : p.screen().sgrValues()) {
       EXPECT_TRUE(v == 0 || v == 5 || v == 7) << "SGR " << v << " on a terminal without colour";
     }
     EXPECT_TRUE(p.screen().at(4, 6).reverse) << "the story box on red shows in reverse";
@@ -543,7 +529,7 @@ TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
   PtyProgram p("xterm-256color", {}, {"--colors", "8"});
   waitForFirstScreen(p);
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
-  for (const int v : sgrParameters(p.output())) EXPECT_FALSE(v >= 90 && v <= 97) << "SGR " << v;
+  for (const int v : p.screen().sgrValues()) EXPECT_FALSE(v >= 90 && v <= 97) << "SGR " << v;
   // The story box's yellow on red as bold brown (ANSI 3) on red.
   EXPECT_EQ(p.screen().at(4, 6).fg, 3);
   EXPECT_TRUE(p.screen().at(4, 6).bold);

@@ -2,85 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "core/cp437.h"
 #include "platform/terminal/escapes.h"
+#include "renderer_checks.h"
 #include "vt_screen.h"
 
 namespace kl {
 namespace {
 
+using test::cell;
+using test::EraseSetup;
+using test::kEraseSetups;
+using test::onlySafeBytes;
+using test::outsideKeepsTheDefault;
+using test::Pick;
+using test::Primed;
+using test::rendererFor;
+using test::showsEachRandomGrid;
+using test::showsGrid;
 using test::VtScreen;
-
-// ANSI colour of each CGA colour, written out independently of the renderer.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-Cell cell(char code, int fg = 7, int bg = 0, bool blink = false) {
-  return Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(fg),
-              static_cast<std::uint8_t>(bg), blink};
-}
-
-// A renderer that has already drawn the blank grid.
-struct Primed {
-  Renderer renderer{GlyphMode::utf8};
-  Grid grid;
-  Primed() {
-    std::string ignored;
-    renderer.render(grid, ignored);
-  }
-  std::string render() {
-    std::string out;
-    renderer.render(grid, out);
-    return out;
-  }
-};
-
-// Every cell of the model shows what the grid says, as the eye sees it: a
-// blank shows only its background.
-::testing::AssertionResult showsGrid(const VtScreen& vt, const Grid& grid, GlyphMode mode) {
-  for (int row = 1; row <= kRows; ++row) {
-    for (int col = 1; col <= kCols; ++col) {
-      const Cell& want = grid.at(row, col);
-      const test::VtCell& got = vt.at(row, col);
-      const char32_t glyph = mode == GlyphMode::utf8
-                                 ? cp437ToUnicode(want.code)
-                                 : static_cast<char32_t>(asciiLookAlike(want.code));
-      const int fg = want.fg < 8 ? kAnsi[want.fg] : 8 + kAnsi[want.fg - 8];
-      bool same = got.ch == glyph && got.bg == kAnsi[want.bg];
-      if (glyph != U' ') same = same && got.fg == fg && got.blink == want.blink;
-      if (!same) {
-        return ::testing::AssertionFailure()
-               << "cell " << row << "," << col << ": want code " << int(want.code) << " fg "
-               << int(want.fg) << " bg " << int(want.bg) << " blink " << want.blink << "; shown U+"
-               << std::hex << std::uint32_t(got.ch) << std::dec << " fg " << got.fg << " bg "
-               << got.bg << " blink " << got.blink;
-      }
-    }
-  }
-  if (vt.cursorVisible() != grid.cursorVisible) {
-    return ::testing::AssertionFailure() << "cursor visibility differs";
-  }
-  if (grid.cursorVisible && (vt.row() != grid.cursorRow || vt.col() != grid.cursorCol)) {
-    return ::testing::AssertionFailure()
-           << "cursor at " << vt.row() << "," << vt.col() << ", grid says " << grid.cursorRow << ","
-           << grid.cursorCol;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// Bytes below 0x20 other than ESC (always opening a CSI), CR and LF, and DEL.
-::testing::AssertionResult onlySafeBytes(std::string_view out) {
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<unsigned char>(out[i]);
-    const bool csi = b == 0x1b && i + 1 < out.size() && out[i + 1] == '[';
-    if ((b < 0x20 && !csi && b != '\r' && b != '\n') || b == 0x7f) {
-      return ::testing::AssertionFailure() << "byte " << int(b) << " at " << i;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 TEST(Renderer, ChangesFromAKnownScreenAreExactBytes) {
   struct Case {
@@ -273,79 +215,36 @@ TEST(Renderer, AsciiModeDrawsLookAlikes) {
                             char32_t(asciiLookAlike(24))}));
 }
 
-// How the terminal erases: without bce, with bce on a screen of exactly
-// 80x25, and with bce on a larger screen, whose cells outside the game's must
-// keep the terminal's default background.
-struct EraseSetup {
-  const char* name;
-  bool backgroundErase;
-  int rows, cols;
-};
-constexpr EraseSetup kEraseSetups[] = {
-    {"no bce", false, 25, 80}, {"bce", true, 25, 80}, {"bce, larger screen", true, 30, 100}};
-
-Renderer rendererFor(GlyphMode mode, const EraseSetup& setup) {
-  Renderer renderer(mode);
-  renderer.setBackgroundErase(setup.backgroundErase);
-  renderer.setScreenSize(setup.rows, setup.cols);
-  return renderer;
-}
-
-::testing::AssertionResult outsideKeepsTheDefault(const VtScreen& vt, const EraseSetup& setup) {
-  for (int row = 1; row <= setup.rows; ++row) {
-    for (int col = 1; col <= setup.cols; ++col) {
-      if (row <= kRows && col <= kCols) continue;
-      if (vt.at(row, col).bg != -1) {
-        return ::testing::AssertionFailure() << "cell " << row << "," << col << " has a background";
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // Random grids, each drawn over the last, must leave the terminal showing the
 // newest; a small palette makes runs of equal attributes common.
 TEST(Renderer, RandomSequencesShowEachGrid) {
-  std::mt19937 rng(12345);
-  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Pick pick(12345);
   const std::uint8_t codes[] = {' ', ' ', 'A', 'b', '7', 201, 205, 186, 176, 219, 24, 27, 0, 255};
   const std::uint8_t fgs[] = {7, 7, 2, 14, 15, 0, 8, 12};
   const std::uint8_t bgs[] = {0, 0, 0, 4, 1};
+  auto change = [&](Grid& grid) {
+    const int kind = pick(8);
+    if (kind == 0) {
+      // Most of the screen blank, as after a clear.
+      grid.cells.fill(Cell{' ', fgs[pick(std::size(fgs))], bgs[pick(std::size(bgs))], false});
+    }
+    const int changes = kind == 1 ? 2000 : pick(60);
+    for (int i = 0; i < changes; ++i) {
+      const int row = 1 + pick(kRows);
+      const int col = 1 + pick(kCols);
+      const int run = 1 + (pick(3) == 0 ? pick(80) : pick(6));
+      const Cell c{codes[pick(std::size(codes))], fgs[pick(std::size(fgs))],
+                   bgs[pick(std::size(bgs))], pick(8) == 0};
+      for (int k = 0; k < run && col + k <= kCols; ++k) grid.at(row, col + k) = c;
+    }
+    grid.cursorVisible = pick(2) == 0;
+    grid.cursorRow = 1 + pick(kRows);
+    grid.cursorCol = 1 + pick(kCols);
+  };
   for (const EraseSetup& setup : kEraseSetups) {
     for (const GlyphMode mode : {GlyphMode::utf8, GlyphMode::ascii}) {
       SCOPED_TRACE(setup.name);
-      Renderer renderer = rendererFor(mode, setup);
-      VtScreen vt(setup.rows, setup.cols, setup.backgroundErase);
-      Grid grid;
-      for (int step = 0; step < 300; ++step) {
-        const int kind = pick(8);
-        if (kind == 0) {
-          // Most of the screen blank, as after a clear.
-          grid.cells.fill(Cell{' ', fgs[pick(std::size(fgs))], bgs[pick(std::size(bgs))], false});
-        }
-        const int changes = kind == 1 ? 2000 : pick(60);
-        for (int i = 0; i < changes; ++i) {
-          const int row = 1 + pick(kRows);
-          const int col = 1 + pick(kCols);
-          const int run = 1 + (pick(3) == 0 ? pick(80) : pick(6));
-          const Cell c{codes[pick(std::size(codes))], fgs[pick(std::size(fgs))],
-                       bgs[pick(std::size(bgs))], pick(8) == 0};
-          for (int k = 0; k < run && col + k <= kCols; ++k) grid.at(row, col + k) = c;
-        }
-        grid.cursorVisible = pick(2) == 0;
-        grid.cursorRow = 1 + pick(kRows);
-        grid.cursorCol = 1 + pick(kCols);
-        if (pick(40) == 0) renderer.invalidate();
-        std::string out;
-        renderer.render(grid, out);
-        ASSERT_TRUE(onlySafeBytes(out)) << "step " << step;
-        vt.feed(out);
-        ASSERT_TRUE(vt.errors().empty()) << vt.errors().front();
-        ASSERT_TRUE(showsGrid(vt, grid, mode)) << "step " << step;
-        ASSERT_TRUE(outsideKeepsTheDefault(vt, setup)) << "step " << step;
-        ASSERT_EQ(vt.scrolls(), 0);
-        ASSERT_EQ(vt.wraps(), 0);
-      }
+      ASSERT_TRUE(showsEachRandomGrid(mode, ColorMode::bright, setup, 300, pick, change));
     }
   }
 }

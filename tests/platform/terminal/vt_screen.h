@@ -1,7 +1,7 @@
 #pragma once
 // A tiny terminal for tests: applies the bytes the backend writes (cursor
 // moves, CR, LF, SGR, erases of the display, of a row's end and of cells,
-// cursor visibility, UTF-8 text) to a cell model,
+// cursor visibility, UTF-8 text) to a cell model, keeps every SGR value,
 // and notes anything a real terminal would take differently from what the
 // renderer means: stray control bytes, unknown sequences, wraps and scrolls.
 #include <algorithm>
@@ -57,6 +57,8 @@ class VtScreen {
   int scrolls() const { return scrolls_; }
   int wraps() const { return wraps_; }
   bool alternateScreenUsed() const { return alternateScreen_; }
+  // Every SGR value fed so far, in order; an empty one is 0.
+  const std::vector<int>& sgrValues() const { return sgrValues_; }
   const std::vector<std::string>& errors() const { return errors_; }
 
  private:
@@ -243,6 +245,7 @@ class VtScreen {
   }
 
   void sgr(int v) {
+    sgrValues_.push_back(v);
     if (v == 0) {
       fg_ = bg_ = -1;
       blink_ = bold_ = reverse_ = false;
@@ -283,6 +286,7 @@ class VtScreen {
   std::string params_;
   char32_t point_ = 0;
   int utf8Left_ = 0;
+  std::vector<int> sgrValues_;
   std::vector<std::string> errors_;
 };
 
