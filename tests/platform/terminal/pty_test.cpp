@@ -171,33 +171,23 @@ class PtyProgram {
     return true;
   }
 
-  // The wait status once the program has exited, reading its output meanwhile.
-  std::optional<int> waitExit(std::chrono::milliseconds timeout) {
+  // The wait status once the program has exited, reading its output
+  // meanwhile, or reading nothing, as a terminal that has stopped taking output.
+  std::optional<int> waitExit(std::chrono::milliseconds timeout, bool readOutput = true) {
     const auto end = Clock::now() + timeout;
     while (Clock::now() < end) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = status;
-        while (readOnce(0)) {
+        while (readOutput && readOnce(0)) {
         }
         return status_;
       }
-      readOnce(20);
-    }
-    return std::nullopt;
-  }
-
-  // The wait status once the program has exited, reading nothing meanwhile,
-  // as a terminal that has stopped taking output.
-  std::optional<int> waitExitUnread(std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        return status_;
+      if (readOutput) {
+        readOnce(20);
+      } else {
+        std::this_thread::sleep_for(10ms);
       }
-      std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;
   }
@@ -422,7 +412,7 @@ TEST_F(PtyTest, BreakAndSignalsEndTheProgramWhileTheTerminalTakesNoOutput) {
     } else {
       ::kill(p.pid(), sig);
     }
-    const std::optional<int> status = p.waitExitUnread(5s);
+    const std::optional<int> status = p.waitExit(5s, false);
     ASSERT_TRUE(status.has_value()) << "a waiting write held the program";
     if (sig == SIGTERM) {
       EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig);
