@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flow/turn_cycle.h"
+#include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
 #include "support/shown_game.h"
@@ -51,15 +52,9 @@ class BattleTest : public ShownGameFixture {
   Outcome attack() {
     return run([&] { pirateAttackCheck(g); });
   }
-  // The memo line's text in every frame, for a message that stands a while.
-  int timesSaid(int line, const std::string& what) {
-    int n = 0, last = -2;
-    for (int i = 0; i < static_cast<int>(screen.frames.size()); ++i) {
-      if (textAt(screen.at(i), 14 + line, 40, static_cast<int>(what.size())) != what) continue;
-      if (i != last + 1) ++n;
-      last = i;
-    }
-    return n;
+  // How often a message came up on a memo line, however long it stood.
+  int timesSaid(int line, const std::string& what) const {
+    return screen.timesShown(memoRow(line), kMemoColumn, what);
   }
   // A sunk ship ends the game at the play-again question, which either ends
   // the program or waits for its answer.

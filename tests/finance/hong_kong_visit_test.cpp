@@ -25,9 +25,7 @@ class HongKongTest : public ShownGameFixture {
   }
   // Whether a news ticker ever showed the text on memo line 2.
   bool newsShown(const std::string& what) const {
-    for (const Grid& grid : screen.frames)
-      if (rowText(grid, 16).find(what.substr(0, 30)) != std::string::npos) return true;
-    return false;
+    return screen.firstOnRow(16, what.substr(0, 30)) >= 0;
   }
 };
 
@@ -278,10 +276,7 @@ TEST_F(HongKongTest, TheVisitAsksInItsOrderAndDrawsTheShareThenTheRoll) {
   EXPECT_EQ(platform.keysLeft(), 0u);
   const int retire = screen.firstSeen(15, 40, "DO YOU WISH TO RETIRE? N");
   const int tinWo = screen.firstSeen(15, 40, "Tin Wo asks $ 0 donation for the", retire);
-  int threat = tinWo;
-  while (threat >= 0 && threat < static_cast<int>(screen.frames.size()) &&
-         rowText(screen.at(threat), 16).find("ELDER BROTHER WU") == std::string::npos)
-    ++threat;
+  const int threat = screen.firstOnRow(16, "ELDER BROTHER WU", tinWo);
   const int wu = screen.firstSeen(15, 40, "Do you have business with the elder", threat);
   const int bank = screen.firstSeen(16, 40, "Do you wish to visit the Bank?", wu);
   EXPECT_GE(retire, 0);

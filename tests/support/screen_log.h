@@ -47,6 +47,25 @@ class ScreenLog {
     return -1;
   }
   bool saw(int r, int c, std::string_view text) const { return firstSeen(r, c, text) >= 0; }
+  // The first screen from `from` on with the text anywhere on row r, or -1.
+  int firstOnRow(int r, std::string_view text, int from = 0) const {
+    if (from < 0) return -1;
+    for (std::size_t i = static_cast<std::size_t>(from); i < frames.size(); ++i)
+      if (rowText(frames[i], r).find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  }
+  // How often the text came up at the place: a run of screens that keep it
+  // counts once, for a message that stands a while.
+  int timesShown(int r, int c, std::string_view text) const {
+    int n = 0;
+    bool shown = false;
+    for (const Grid& grid : frames) {
+      const bool now = textAt(grid, r, c, cellsOf(text)) == text;
+      if (now && !shown) ++n;
+      shown = now;
+    }
+    return n;
+  }
   const Grid& at(int i) const { return frames.at(static_cast<std::size_t>(i)); }
 
   // The news of each flash, pieced together from the ticker's window on

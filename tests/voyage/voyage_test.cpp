@@ -9,11 +9,7 @@ namespace {
 
 class VoyageTest : public ShownGameFixture {
  protected:
-  bool everOnRow(int r, const std::string& what) const {
-    for (const Grid& grid : screen.frames)
-      if (rowText(grid, r).find(what) != std::string::npos) return true;
-    return false;
-  }
+  bool everOnRow(int r, const std::string& what) const { return screen.firstOnRow(r, what) >= 0; }
   void blownOffCourse(int port);
 };
 
