@@ -11,6 +11,7 @@
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
+#include "support/save_file.h"
 #include "support/screen_log.h"
 
 namespace kl::test {
@@ -201,13 +202,6 @@ class WholeGameTest : public GameFixture {
     platform.setClock(10, 0, 38);
     screen.watch(platform);
   }
-  void writeSave(const std::string& bytes) {
-    std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << bytes;
-  }
-  std::string saveBytes() {
-    std::ifstream in(platform.filePath("NAM$.DAT"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
   // The first screen shown from `from` on with the text at the place.
   std::size_t firstShown(int r, int c, const std::string& what, std::size_t from = 0) const {
     const int i = screen.firstSeen(r, c, what, static_cast<int>(from));
@@ -225,8 +219,7 @@ class WholeGameTest : public GameFixture {
 // of the old one, and the save file is as the resume left it.
 TEST_F(WholeGameTest, BorrowBankStoreRetireAndPlayAgain) {
   const std::string saved = "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,0,990000,9600,1,50,0\r\n";
-  const std::string newGameLine = "1,1850,0,0,15000,0,0,1300,0,0,150,0,0,10,5000,400,0,1,50,0\r\n";
-  writeSave(saved + "\x1a");
+  writeSaveFile(platform, saved + "\x1a");
   platform.type("\rTAI\rN\rY\r");
   // April 1851 in Hong Kong: the bank's 9600 has become 10000, a net worth
   // of exactly a million. Not yet.
@@ -304,7 +297,7 @@ TEST_F(WholeGameTest, BorrowBankStoreRetireAndPlayAgain) {
   EXPECT_EQ(shownText(i, 11, 19, 6), "     0");
   firstShown(15, 40, "Do you want to save, Y/N", i);
   EXPECT_EQ(chance.seeds(), (std::vector<int>{0, 0}));
-  EXPECT_EQ(saveBytes(), saved + newGameLine + "\x1a");
+  EXPECT_EQ(readSaveFile(platform), saved + kNewGameLine + "\x1a");
 }
 
 // With the game's own generator: the next game's start-up seeds it with 0,
@@ -326,8 +319,7 @@ TEST(PlayAgainChance, TheNextGameDrawsOnFromTheGeneratorTheLastOneLeft) {
   const float donation = donationOf400(expected.draw());
   ASSERT_NE(donation, donationOf400(fresh.draw()));
 
-  std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary)
-      << "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,0,2000000,0,1,50,0\r\n\x1a";
+  writeSaveFile(platform, kRichInHongKong);
   platform.type(
       "\rTAI\rN\rY\r"
       "Y\r"

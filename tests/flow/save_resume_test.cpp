@@ -9,12 +9,12 @@
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
+#include "support/save_file.h"
 #include "support/write_protect.h"
 
 namespace kl::test {
 namespace {
 
-const std::string kNewGameLine = "1,1850,0,0,15000,0,0,1300,0,0,150,0,0,10,5000,400,0,1,50,0\r\n";
 // A game saved in Saigon in March 1851 with goods, a half price and guns.
 const std::string kSavedLine = "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n";
 
@@ -33,11 +33,10 @@ class SaveResumeTest : public GameFixture {
     return std::filesystem::exists(path(name));
   }
   std::string bytes(const std::string& name = kSaveFileName) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    return readSaveFile(platform, name);
   }
   void write(const std::string& content, const std::string& name = kSaveFileName) const {
-    std::ofstream(path(name), std::ios::binary) << content;
+    writeSaveFile(platform, content, name);
   }
   std::size_t filesInFolder() const {
     std::size_t n = 0;

@@ -16,6 +16,7 @@
 #include "flow/program.h"
 #include "platform/headless/headless_platform.h"
 #include "support/random_keys.h"
+#include "support/save_file.h"
 #include "support/screen_text.h"
 
 namespace kl::test {
@@ -50,7 +51,7 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
   std::string saved;  // the save file, carried from run to run
   for (int game = 0; game < runs; ++game) {
     ProbedPlatform platform;
-    if (!saved.empty()) std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << saved;
+    if (!saved.empty()) writeSaveFile(platform, saved);
     platform.onShow = [&](const Grid& grid) {
       if (textAt(grid, 16, 40, 19) == "You have arrived at") ++arrivals;
       if (textAt(grid, 15, 40, 24) == "Do you want to save, Y/N") ++saveQuestions;
@@ -77,8 +78,7 @@ TEST(SoakTest, RandomKeysThroughManyGamesEndCleanly) {
     clockReads += platform.clockReads();
     clockFrames.insert(platform.clockReadFrames().begin(), platform.clockReadFrames().end());
     keyWaitFrames.insert(platform.keyWaitFrames.begin(), platform.keyWaitFrames.end());
-    std::ifstream in(platform.filePath("NAM$.DAT"), std::ios::binary);
-    if (in) saved.assign(std::istreambuf_iterator<char>(in), {});
+    if (std::ifstream(platform.filePath("NAM$.DAT"))) saved = readSaveFile(platform);
   }
   // Enough play to matter: the keys were read and ships sailed.
   EXPECT_GT(keys, 20000);
@@ -222,8 +222,7 @@ TEST(SoakTest, GameAfterGameEndsByRetiringOrSinkingAndPlaysAgain) {
   std::mt19937 rng(20240607);
   EndlessPlayer player(rng, 300000);
   // Hong Kong, two million in cash and no debt.
-  std::ofstream(player.filePath("NAM$.DAT"), std::ios::binary)
-      << "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,0,2000000,0,1,50,0\r\n\x1a";
+  writeSaveFile(player, kRichInHongKong);
   // Seconds 13: the price table's third row every month, and no port news.
   player.setClock(10, 0, 13);
   Console con(player);
@@ -299,7 +298,7 @@ TEST(SoakTest, RandomKeysMeetThePiratesAtSecondThirty) {
   for (int game = 0; game < runs; ++game) {
     BattleProbedPlatform platform;
     const bool armed = game % 2 == 0;
-    if (armed) std::ofstream(platform.filePath("NAM$.DAT"), std::ios::binary) << kArmedCaptain;
+    if (armed) writeSaveFile(platform, kArmedCaptain);
     // Every voyage of these runs is attacked.
     platform.setClock(9 + game % 12, minute(rng), 30);
     // Each message counts once as it appears, however many screens it stands.
