@@ -111,7 +111,7 @@ std::string FileStore::resolve(std::string_view name) const {
   std::string wanted(name);
   // An exact match wins over a different spelling, so it needs no search.
   struct stat info {};
-  const std::string exact = directory_ + "/" + wanted;
+  std::string exact = directory_ + "/" + wanted;
   if (::lstat(exact.c_str(), &info) == 0) return exact;
   if (DIR* dir = ::opendir(directory_.c_str())) {
     std::string found;
