@@ -2,7 +2,8 @@
 // real terminal platform, the first answer window left to run out, the
 // pirates' shot, then R typed during the second volley (4.5 s in), which
 // answers it; the escape and the arrival. Reports the child's wall time and
-// its processor time.
+// its processor time. Then the wall time of a fight with one gun and with a
+// thousand.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -73,6 +74,59 @@ void BM_BattleWaitingAndEscaping(benchmark::State& state) {
 BENCHMARK(BM_BattleWaitingAndEscaping)
     ->UseManualTime()
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// A fight's cannon with one gun against a thousand: F and R typed during the
+// first volley, so the battle is a volley, one fight that hits (its draws
+// 0.5 and 0.27), the pirates' shot, a second volley and an escape. The two
+// differ only in the fight's cannon, one sound a gun up to ten.
+class FightChance final : public ChanceSource {
+ public:
+  float draw() override { return draws_[next_++ % draws_.size()]; }
+  void seed(int) override {}
+
+ private:
+  std::array<float, 5> draws_{0.5f, 0.27f, 0.5f, 0.1f, 0.0f};
+  std::size_t next_ = 0;
+};
+
+void BM_BattleFightingWithGuns(benchmark::State& state) {
+  const auto guns = static_cast<float>(state.range(0));
+  for (auto _ : state) {
+    const test::PtyRun run = test::runOnPty(
+        [guns](TerminalPlatform& platform, const std::function<void()>& ready) {
+          Console con(platform);
+          FightChance chance;
+          con.useChance(chance);
+          Game g{con, {}};
+          newGameState(g.state);
+          setPortNames(g.state);
+          g.state.playerName = "TAI";
+          g.state.guns = guns;
+          g.state.destination = g.state.location = 2;
+          con.flush();
+          ready();
+          const auto start = std::chrono::steady_clock::now();
+          try {
+            pirateBattle(g, 2);
+          } catch (const NextMonth&) {
+          }
+          const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+          return std::to_string(wall.count());
+        },
+        "FR", std::chrono::milliseconds(100));
+    if (!run.exitedCleanly) {
+      state.SkipWithError(("the child on the pseudo-terminal failed: " + run.report).c_str());
+      return;
+    }
+    state.SetIterationTime(std::stod(run.report));
+  }
+}
+BENCHMARK(BM_BattleFightingWithGuns)
+    ->Arg(1)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,9 @@ namespace {
 constexpr std::chrono::microseconds kAnswerWindow = std::chrono::seconds(2);
 // The cannon's echo after its tones, in pause counter steps.
 constexpr int kCannonEcho = 500;
+// A broadside sounds one cannon a gun, but no more than this many (about two
+// seconds): a ship with hundreds of guns would hold the game for minutes.
+constexpr double kMostCannonSounds = 10;
 constexpr float kMostAttackers = 4;
 constexpr float kSunk = 100;  // per cent of damage
 
@@ -153,7 +156,8 @@ Next fight(Game& g, Battle& battle) {
     return Next::volley;
   }
   blankMemo(con, 2);
-  for (double shot = 1; shot <= guns; ++shot) cannonSound(con);
+  const double sounds = std::min(static_cast<double>(guns), kMostCannonSounds);
+  for (double shot = 1; shot <= sounds; ++shot) cannonSound(con);
   // With one gun every shot hits (1 against 0.5); with more, about one in
   // four misses.
   const float a = integerPart(checked(checked(con.random() * guns) + 1));

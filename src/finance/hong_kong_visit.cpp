@@ -38,7 +38,11 @@ float askRepayment(Game& g) {
   return askAmount(
       g, {.ask = [&] { askOnLineTwo(g, "How much do you wish to repay"); },
           .line = LineKind::number,
-          .accepts = [&](float r) { return r == 0 || (r > 0 && !(r > s.debt) && !(r > s.cash)); }});
+          .accepts = [&](float r) { return r == 0 || (r > 0 && !(r > s.debt) && !(r > s.cash)); },
+          .bankAndDebt =
+              [&](float r) {
+                return BankAndDebt{s.bankBalance, s.debt - r};
+              }});
 }
 
 // At most twice the money once any repayment is made, whatever is owed.
@@ -60,6 +64,10 @@ float askLoan(Game& g) {
                              con.printText("HE WON'T LEND YOU THAT MUCH!", true);
                              con.pauseMedium();
                              return false;
+                           },
+                       .bankAndDebt =
+                           [&](float b) {
+                             return BankAndDebt{s.bankBalance, s.debt + b};
                            }});
 }
 
@@ -86,12 +94,14 @@ void onlyHave(Game& g, float amount, const char* where) {
 }
 
 // One move between the cash and the bank, checked only against the money it
-// comes from: a negative amount moves money the other way. A refusal names
-// what there is; only the deposit's sets white back for the question asked
-// again.
-float askBankMove(Game& g, const char* question, const float& from, const float& to,
+// comes from: a negative amount moves money the other way. `intoBank` is 1
+// where the amount goes into the bank and -1 where it comes out. A refusal
+// names what there is; only the deposit's sets white back for the question
+// asked again.
+float askBankMove(Game& g, const char* question, const float& from, const float& to, float intoBank,
                   const char* where, bool whiteAgain) {
   Console& con = g.con;
+  const GameState& s = g.state;
   return askAmount(g, {.ask = [&] { askOnLineTwo(g, question); },
                        .line = LineKind::number,
                        .accepts =
@@ -101,17 +111,22 @@ float askBankMove(Game& g, const char* question, const float& from, const float&
                              if (whiteAgain) con.setColor(kPlainText);
                              con.pauseLong();
                              return false;
+                           },
+                       .bankAndDebt =
+                           [&](float q) {
+                             return BankAndDebt{s.bankBalance + intoBank * q, s.debt};
                            }});
 }
 
 float askDeposit(Game& g) {
   const GameState& s = g.state;
-  return askBankMove(g, "How much will you deposit", s.cash, s.bankBalance, "in CASH.", true);
+  return askBankMove(g, "How much will you deposit", s.cash, s.bankBalance, 1, "in CASH.", true);
 }
 
 float askWithdrawal(Game& g) {
   const GameState& s = g.state;
-  return askBankMove(g, "How much will you withdraw", s.bankBalance, s.cash, "in the Bank.", false);
+  return askBankMove(g, "How much will you withdraw", s.bankBalance, s.cash, -1, "in the Bank.",
+                     false);
 }
 
 }  // namespace

@@ -41,13 +41,21 @@ void turnCycle(Game& g) {
 
 void monthlyStep(Game& g) {
   GameState& s = g.state;
-  s.bankBalance = std::floor(checked(checked(s.bankBalance / 24) + s.bankBalance));
-  s.debt = std::floor(checked(checked(s.debt / 10) + s.debt));
+  s.bankBalance = std::floor(checked(withBankInterest(s.bankBalance)));
+  s.debt = std::floor(checked(withDebtInterest(s.debt)));
   s.month = checked(s.month + 1);
   if (s.month > 12) {
     s.year = checked(s.year + 1);
     s.month = 1;
   }
+}
+
+float withBankInterest(float balance) {
+  return balance / 24 + balance;
+}
+
+float withDebtInterest(float debt) {
+  return debt / 10 + debt;
 }
 
 void startNextMonth() {

@@ -3,12 +3,22 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "flow/turn_cycle.h"
 
 namespace kl {
 namespace {
 
 bool isAll(const std::string& text) {
   return text == "A" || text == "a";
+}
+
+// Whether the bank balance and the debt the amount leaves survive next
+// month's interest. Nothing is always an answer: it changes neither, so it
+// is never what overflows them.
+bool fitsNextMonth(const AmountQuestion& question, float amount) {
+  if (!question.bankAndDebt || amount == 0) return true;
+  const BankAndDebt after = question.bankAndDebt(amount);
+  return fits({withBankInterest(after.bankBalance), withDebtInterest(after.debt)});
 }
 
 }  // namespace
@@ -25,7 +35,9 @@ float askAmount(Game& g, const AmountQuestion& question) {
       amount = textValue(line.text);
     if (!std::isfinite(amount)) continue;
     if (question.resultsFit && !question.resultsFit(amount)) continue;
-    if (all || question.accepts(amount)) return amount;
+    if (!(all || question.accepts(amount))) continue;
+    // Taken, and then judged as the next month will find it.
+    if (fitsNextMonth(question, amount)) return amount;
   }
 }
 

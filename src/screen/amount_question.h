@@ -8,6 +8,12 @@
 
 namespace kl {
 
+// The bank balance and the debt as an amount would leave them.
+struct BankAndDebt {
+  float bankBalance = 0;
+  float debt = 0;
+};
+
 struct AmountQuestion {
   // Prints the question before every reading. Whether it clears the memo
   // first, and in which colours it writes, is its own affair.
@@ -26,11 +32,18 @@ struct AmountQuestion {
   // amount itself is looked at. It judges the amount "A" stands for as well,
   // which `accepts` never sees.
   std::function<bool(float amount)> resultsFit = {};
+  // Where the amount changes the bank balance or the debt: both as it would
+  // leave them. They must still fit once next month's interest is added,
+  // which would otherwise end the game at the turn of the month; nothing, 0,
+  // is never refused for it.
+  std::function<BankAndDebt(float amount)> bankAndDebt = {};
 };
 
 // Asks until an amount is taken and returns it. A typed amount too large for
 // single precision, or whose results do not fit, is refused without a
-// message, before `accepts` sees it: it never ends the game.
+// message, before `accepts` sees it; so is one `accepts` takes whose bank
+// balance or debt would not fit after next month's interest: it never ends
+// the game.
 float askAmount(Game& g, const AmountQuestion& question);
 
 // Whether every result an amount would give fits single precision. A

@@ -10,7 +10,9 @@ void atMemoLine(Console& con, int line) {
 
 void printMemo(Console& con, int line, std::string_view text, bool endLine) {
   atMemoLine(con, line);
-  con.printText(text, endLine);
+  // Cut at the box's right edge: a longer line (a long name in it) would run
+  // over the frame and on into the boxes below, which nothing redraws.
+  con.printText(text.substr(0, kMemoWidth), endLine);
 }
 
 void showLocation(Console& con, std::string_view name) {

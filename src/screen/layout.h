@@ -28,8 +28,8 @@ constexpr int memoRow(int line) {
 }
 // The cursor at the start of memo line 1 to 3.
 void atMemoLine(Console& con, int line);
-// A text from the start of memo line 1 to 3, in the current colour; the line
-// is not ended unless asked.
+// A text from the start of memo line 1 to 3, in the current colour, cut to
+// the line's 39 columns; the line is not ended unless asked.
 void printMemo(Console& con, int line, std::string_view text, bool endLine = false);
 
 // The location field, nine cells of the title bar from row 2, column 68:

@@ -1,5 +1,7 @@
 #include "battle/pirates.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -299,12 +301,24 @@ TEST_F(BattleTest, AShotHitsWhenTheFirstRollBeatsHalfTheSecond) {
            {2, drawFor(0, 2), drawFor(0, 2), true},      // 1 against 0.5
            {10, drawFor(4, 10), drawFor(9, 10), false},  // 5 against 5
            {10, drawFor(5, 10), drawFor(9, 10), true},   // 6 against 5
+           {11, drawFor(0, 11), drawFor(10, 11), false},
+           {1000, drawFor(499, 1000), drawFor(999, 1000), false},  // 500 against 500
+           {1000, drawFor(500, 1000), drawFor(999, 1000), true},   // 501 against 500
        }) {
     SCOPED_TRACE(std::to_string(c.guns) + (c.hit ? " hit" : " miss"));
     screen.clear();
     g.state.guns = c.guns;
     g.state.location = 8;
     const std::size_t tonesBefore = platform.tones().size();
+    const std::size_t waitsBefore = platform.keyWaits().size();
+    // When the shot's result is on the screen, in virtual time.
+    std::chrono::microseconds resultShown{-1};
+    platform.onShow = [&](const Grid& grid) {
+      screen.frames.push_back(grid);
+      const std::string result = textAt(grid, 16, 40, 10);
+      if (resultShown.count() < 0 && (result == "YOU MISSED" || result == "YOU HIT 'E"))
+        resultShown = platform.now();
+    };
     chance.script({attackersDraw(10), c.a, c.b});
     if (c.hit) chance.script({shotDraw(5)});  // the pirates answer a hit
     chance.script({runDraw(true), kNoShipOffer});
@@ -313,9 +327,14 @@ TEST_F(BattleTest, AShotHitsWhenTheFirstRollBeatsHalfTheSecond) {
     EXPECT_EQ(screen.saw(16, 40, "YOU HIT 'EM"), c.hit);
     EXPECT_EQ(screen.saw(16, 40, "YOU MISSED"), !c.hit);
     EXPECT_EQ(screen.saw(16, 40, "YOUR SHIP HAS SUSTAINED  5 % DAMAGE"), c.hit);
-    // Two volleys, one cannon for each gun.
-    EXPECT_EQ(platform.tones().size() - tonesBefore,
-              52u + 2 * 63 + 21 * static_cast<std::size_t>(c.guns));
+    // Two volleys, one cannon for each gun up to ten: F, taken at once, has
+    // its result on the screen within about two seconds, however many guns.
+    const std::size_t sounds = std::min<std::size_t>(static_cast<std::size_t>(c.guns), 10);
+    EXPECT_EQ(platform.tones().size() - tonesBefore, 52u + 2 * 63 + 21 * sounds);
+    ASSERT_GT(platform.keyWaits().size(), waitsBefore);
+    const auto fightTime = resultShown - platform.keyWaits()[waitsBefore].start;
+    EXPECT_GT(fightTime, std::chrono::milliseconds(200) * static_cast<int>(sounds));
+    EXPECT_LT(fightTime, std::chrono::milliseconds(2500));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "flow/turn_cycle.h"
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
 #include "support/shown_game.h"
@@ -261,6 +262,50 @@ TEST_F(HongKongTest, ARefusedDepositIsAskedAgainInWhiteAndAWithdrawalInRed) {
     const std::string question = c.question;
     EXPECT_EQ(text(16, 40, static_cast<int>(question.size())), question);
     EXPECT_EQ(color(16, 40), c.colourAfter);
+  }
+}
+
+// A typed amount that fits today but whose bank balance or debt would pass
+// single precision with next month's interest is refused without a word, so
+// the turn of the month never ends the game with "Overflow".
+TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
+  struct Case {
+    bool bank;  // the bank, else the moneylender
+    float cash, bankBalance, debt;
+    const char* keys;
+    float cashAfter, bankAfter, debtAfter;
+  };
+  for (const Case& c : {
+           // Deposit nothing, then withdraw -3.4E+38: a balance of 3.4E+38
+           // would grow past the largest number.
+           Case{true, 400, 0, 0, "Y0\r-3.4E+38\r0\r", 400, 0, 0},
+           Case{true, 3.4e38f, 0, 0, "Y3.4E+38\r0\r0\r", 3.4e38f, 0, 0},
+           // The largest balance and debt that another month still holds.
+           Case{true, 400, 0, 0, "Y0\r-3.3E+38\r-3.2E+38\r", -3.2e38f, 3.2e38f, 0},
+           Case{true, 400, 0, 0, "Y-3.3E+38\r0\r0\r", 400, 0, 0},
+           Case{false, 0, 3e38f, 0, "Y3.1E+38\r3E+38\r", 3e38f, 3e38f, 3e38f},
+           // Nothing is still an answer where the money is already too large.
+           Case{true, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},
+           Case{false, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},
+       }) {
+    SCOPED_TRACE(c.keys);
+    money(c.cash, c.bankBalance, c.debt);
+    platform.type(c.keys);
+    if (c.bank) {
+      EXPECT_EQ(run([&] { bankVisit(g); }), Outcome::returned);
+    } else {
+      chance.script({drawFor(0, 5)});
+      EXPECT_EQ(run([&] { moneylender(g); }), Outcome::returned);
+    }
+    EXPECT_EQ(platform.keysLeft(), 0u);
+    EXPECT_EQ(g.state.cash, c.cashAfter);
+    EXPECT_EQ(g.state.bankBalance, c.bankAfter);
+    EXPECT_EQ(g.state.debt, c.debtAfter);
+    EXPECT_LT(screen.firstOnRow(16, "You only have"), 0);
+    EXPECT_LT(screen.firstOnRow(16, "HE WON'T LEND"), 0);
+    if (c.debt == 0) {
+      EXPECT_EQ(run([&] { monthlyStep(g); }), Outcome::returned);
+    }
   }
 }
 

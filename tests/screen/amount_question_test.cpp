@@ -83,6 +83,39 @@ TEST_F(AmountQuestionTest, AmountsBeyondSinglePrecisionAreRefusedNeverAnOverflow
   EXPECT_EQ(checked, std::vector<float>{1});
 }
 
+TEST_F(AmountQuestionTest, AnAmountTakenIsJudgedAsNextMonthsInterestWillFindIt) {
+  // A balance of 3.3E+38 grows past single precision with a 24th more, a
+  // debt of 3.1E+38 with a tenth more; 9 times the unit does not.
+  struct Case {
+    float bankPerUnit, debtPerUnit;
+    const char* keys;
+    float taken;
+    std::vector<float> checked;
+  };
+  for (const Case& c : {
+           Case{3.3e37f, 0, "10\r9\r", 9, {10, 9}},
+           Case{0, 3.1e37f, "10\r-10\r9\r", 9, {10, -10, 9}},
+           Case{3.3e37f, 0, "-10\r0\r", 0, {-10, 0}},
+           // The whole amount "A" stands for is judged as well.
+           Case{0, 3.1e37f, "A\r1\r", 1, {1}},
+       }) {
+    SCOPED_TRACE(c.keys);
+    AmountQuestion question = upToTen();
+    question.all = [] { return 10.0f; };
+    question.bankAndDebt = [&](float amount) {
+      return BankAndDebt{amount * c.bankPerUnit, amount * c.debtPerUnit};
+    };
+    checked.clear();
+    EXPECT_EQ(answer(question, c.keys), c.taken);
+    EXPECT_EQ(checked, c.checked);
+  }
+
+  // Nothing is taken even where the money is already too large.
+  AmountQuestion question = upToTen();
+  question.bankAndDebt = [](float) { return BankAndDebt{3.4e38f, 3.4e38f}; };
+  EXPECT_EQ(answer(question, "5\r0\r"), 0);
+}
+
 TEST_F(AmountQuestionTest, ANumberLineAsksForANumberItself) {
   AmountQuestion question = upToTen();
   question.line = LineKind::number;
