@@ -67,4 +67,12 @@ const std::string& portName(const GameState& s, float index) {
   return s.portNames[static_cast<std::size_t>(i)];
 }
 
+float withBankInterest(float balance) {
+  return balance / 24 + balance;
+}
+
+float withDebtInterest(float debt) {
+  return debt / 10 + debt;
+}
+
 }  // namespace kl

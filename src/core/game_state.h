@@ -61,6 +61,12 @@ void setPortNames(GameState& state);
 SaveRecord saveRecord(const GameState& state);
 void loadSaveRecord(GameState& state, const SaveRecord& record);
 
+// A month's interest, before the cut to a whole number: the bank pays a 24th
+// of the balance, the debt grows by a tenth. Past single precision the result
+// is infinite.
+float withBankInterest(float balance);
+float withDebtInterest(float debt);
+
 // The name of the port at `location` (or any index 1 to 8).
 const std::string& portName(const GameState& state, float index);
 

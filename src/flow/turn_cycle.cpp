@@ -50,14 +50,6 @@ void monthlyStep(Game& g) {
   }
 }
 
-float withBankInterest(float balance) {
-  return balance / 24 + balance;
-}
-
-float withDebtInterest(float debt) {
-  return debt / 10 + debt;
-}
-
 void startNextMonth() {
   throw NextMonth{};
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/number_text.h"
-#include "flow/turn_cycle.h"
 
 namespace kl {
 namespace {
