@@ -264,10 +264,16 @@ std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8) {
     const std::string rank = std::to_string(i + 1) + ".";
     const std::string date = dateText(r);
     const std::string worth = worthText(r.netWorth);
-    std::string line = std::string(3 - std::min<std::size_t>(3, rank.size()), ' ') + rank + ' ' +
-                       date + std::string(dateWidth - date.size(), ' ') + "  $" +
-                       std::string(worthWidth - worth.size(), ' ') + worth + "  " +
-                       shownName(r.name, utf8);
+    std::string line(3 - std::min<std::size_t>(3, rank.size()), ' ');
+    line += rank;
+    line += ' ';
+    line += date;
+    line.append(dateWidth - date.size(), ' ');
+    line += "  $";
+    line.append(worthWidth - worth.size(), ' ');
+    line += worth;
+    line += "  ";
+    line += shownName(r.name, utf8);
     while (line.ends_with(' ')) line.pop_back();
     out += line + '\n';
   }

@@ -288,7 +288,7 @@ void TerminalPlatform::recordRetirement(const Retirement& retirement) {
   // banner: what goes wrong waits for standard error.
   const std::string where = printable(hallOfFameFolder_ + "/" + std::string(kHallOfFameName));
   if (hallOfFameFolder_.empty()) {
-    warnings_.push_back("no hall of fame: neither XDG_DATA_HOME nor HOME names a data folder");
+    warnings_.emplace_back("no hall of fame: neither XDG_DATA_HOME nor HOME names a data folder");
     return;
   }
   if (const std::string problem = prepareFolder(hallOfFameFolder_, kDataFolderMode);

@@ -748,10 +748,11 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       {U"press ENTER", "\r"}, {U"Enter your first name", "tai\r"}, {U"instructions", "n\r"},
       {U"resume", "y\r"},     {U"DO YOU WISH TO RETIRE", "y\r"},   {U"PLAY AGAIN", "n\r"},
   };
-  for (const auto& [shown, typed] : steps) {
+  for (const auto& step : steps) {
     for (const auto& p : games) {
-      ASSERT_TRUE(p->readUntil([&] { return p->screen().screenContains(shown); }, 15s)) << typed;
-      p->send(typed);
+      ASSERT_TRUE(p->readUntil([&] { return p->screen().screenContains(step.first); }, 15s))
+          << step.second;
+      p->send(step.second);
     }
   }
   for (const bool usable : {true, false}) {
