@@ -284,13 +284,13 @@ FileStatus TerminalPlatform::replaceFile(std::string_view name, std::string_view
 }
 
 void TerminalPlatform::recordRetirement(const Retirement& retirement) {
-  // Nothing of this may reach the screen, which shows the millionaire's
-  // banner: what goes wrong waits for standard error.
-  const std::string where = printable(hallOfFameFolder_ + "/" + std::string(kHallOfFameName));
+  // Nothing of this may reach the game's screen: what goes wrong waits for
+  // standard error, after the game.
   if (hallOfFameFolder_.empty()) {
     warnings_.emplace_back("no hall of fame: neither XDG_DATA_HOME nor HOME names a data folder");
     return;
   }
+  const std::string where = printable(hallOfFameFolder_ + "/" + std::string(kHallOfFameName));
   if (const std::string problem = prepareFolder(hallOfFameFolder_, kDataFolderMode);
       !problem.empty()) {
     warnings_.push_back("the retirement is not in the hall of fame " + where + ": " +
