@@ -14,7 +14,7 @@ namespace kl {
 inline constexpr std::string_view kHallOfFameName = "hall-of-fame";
 // Where a damaged hall of fame is kept when a retirement starts a new one.
 inline constexpr std::string_view kDamagedHallOfFameName = "hall-of-fame.damaged";
-// A file larger than this is not the game's: some 15,000 retirements fit.
+// A file larger than this is not the game's: tens of thousands of retirements fit.
 inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
 // As long as the line editor lets a name be.
 inline constexpr std::size_t kHallOfFameNameLimit = 255;
