@@ -10,6 +10,8 @@
 #include "core/console.h"
 #include "core/control.h"
 #include "flow/program.h"
+#include "platform/file_store.h"
+#include "platform/hall_of_fame.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
 
@@ -19,6 +21,28 @@ namespace {
 int print(const std::string& text) {
   std::cout << text << std::flush;
   return std::cout ? 0 : 1;
+}
+
+// The hall of fame on standard output; a file that cannot be used is passed
+// over with a line on standard error.
+int printScores() {
+  const std::string folder = kl::userDataFolder();
+  kl::HallOfFame hall;
+  if (folder.empty()) {
+    std::cerr << "kestralombardine: no hall of fame: neither XDG_DATA_HOME nor HOME names a data "
+                 "folder\n";
+  } else {
+    kl::FileStore store(folder);
+    hall = kl::readHallOfFame(store);
+    if (!hall.problem.empty()) {
+      std::cerr << "kestralombardine: the hall of fame "
+                << kl::printable(folder + "/" + std::string(kl::kHallOfFameName))
+                << " is ignored: " << kl::printable(hall.problem) << '\n';
+      hall.entries.clear();
+    }
+  }
+  return print(kl::hallOfFameText(kl::bestRetirements(std::move(hall.entries)),
+                                  kl::glyphModeFromLocale() == kl::GlyphMode::utf8));
 }
 
 }  // namespace
@@ -32,6 +56,8 @@ int main(int argc, char** argv) {
         return print(kl::helpText());
       case kl::CommandLine::Action::version:
         return print(kl::versionText());
+      case kl::CommandLine::Action::scores:
+        return printScores();
       case kl::CommandLine::Action::refuse:
         std::cerr << "kestralombardine: " << line.error << " (see --help)\n";
         return 2;
@@ -41,6 +67,26 @@ int main(int argc, char** argv) {
     kl::TerminalOptions options;
     if (line.mute) options.soundDevice.clear();
     options.colors = line.colors;
+    options.hallOfFameFolder = kl::userDataFolder();
+    // The save folder is made ready before the terminal is taken, so that a
+    // folder that cannot hold saves is refused like a wrong option.
+    const kl::SaveFolder saves =
+        kl::saveFolderFor(line, std::getenv("KESTRALOMBARDINE_SAVE_DIR"), options.hallOfFameFolder);
+    if (saves.path.empty()) {
+      std::cerr << "kestralombardine: no folder for saves: neither XDG_DATA_HOME nor HOME names a "
+                   "data folder\n";
+      return 2;
+    }
+    if (const std::string problem =
+            saves.named
+                ? kl::prepareFolder(saves.path, saves.isDataFolder ? kl::kDataFolderMode : 0777)
+                : "";
+        !problem.empty()) {
+      std::cerr << "kestralombardine: cannot keep saves in '" << kl::printable(saves.path)
+                << "': " << kl::printable(problem) << '\n';
+      return 2;
+    }
+    options.saveFolder = saves.path;
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);
@@ -48,8 +94,17 @@ int main(int argc, char** argv) {
       std::cerr << "kestralombardine: " << e.what() << '\n';
       return 1;
     }
-    kl::Console console(*platform);
-    return kl::runProgram(console);
+    int status = 0;
+    {
+      kl::Console console(*platform);
+      status = kl::runProgram(console);
+    }
+    // Given back to the shell first, so that the lines stand below the game.
+    std::vector<std::string> warnings = platform->takeWarnings();
+    platform.reset();
+    for (const std::string& warning : warnings)
+      std::cerr << "kestralombardine: " << warning << '\n';
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "kestralombardine: " << e.what() << '\n';
   } catch (const kl::TerminalGone&) {

@@ -93,6 +93,9 @@ class Console {
   };
   FileCheck checkFileNumbers(std::string_view name, int count);
 
+  // --- the hall of fame, kept by the platform ---
+  void recordRetirement(const Retirement& retirement) { platform_.recordRetirement(retirement); }
+
   // A failure message at the start of a new row, as the program ends.
   void writeFailure(std::string_view message);
   // Sends the grid to the platform now.

@@ -35,6 +35,16 @@ struct FileRead {
   std::string bytes;
 };
 
+// A captain who retired: the name as typed (code page 437), the month and
+// year of the retirement, and the net worth that allowed it.
+struct Retirement {
+  std::string name;
+  float month = 0;
+  float year = 0;
+  float netWorth = 0;
+  friend bool operator==(const Retirement&, const Retirement&) = default;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -62,6 +72,9 @@ class Platform {
   // Replaces the file's whole content; the old content stays until the new one
   // is complete on disk.
   virtual FileStatus replaceFile(std::string_view name, std::string_view bytes) = 0;
+  // Enters a retirement in the backend's hall of fame; one that keeps none
+  // ignores it. Never shows anything: the game's screens stay as they are.
+  virtual void recordRetirement(const Retirement& /*retirement*/) {}
 };
 
 }  // namespace kl

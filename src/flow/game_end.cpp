@@ -40,6 +40,7 @@ void retirementCheck(Game& g) {
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
   s.answer = g.con.readTextLine();
   if (!isYes(s.answer)) return;
+  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
   millionaireScreen(g);
   millionaireSiren(g.con);
   playAgain(g);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <utility>
 
@@ -277,6 +280,45 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
     if (dir.valid()) ::fsync(dir.get());
   }
   return FileStatus::ok;
+}
+
+std::string prepareFolder(const std::string& path, mode_t mode) {
+  if (path.empty()) return std::strerror(ENOENT);
+  // Each missing folder on the way, from the top down; one that exists is
+  // checked only at the end.
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST) {
+      // A parent we may not look into may still hold the folder.
+      const int error = errno;
+      struct stat info {};
+      if (::stat(part.c_str(), &info) != 0) return std::strerror(error);
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+std::string dataFolder(const char* xdgDataHome, const char* home) {
+  // The XDG rule: a relative XDG_DATA_HOME is ignored.
+  if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
+    return std::string(xdgDataHome) + "/kestralombardine";
+  }
+  if (home != nullptr && home[0] != '\0')
+    return std::string(home) + "/.local/share/kestralombardine";
+  return {};
+}
+
+std::string userDataFolder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    if (const passwd* entry = ::getpwuid(::getuid())) home = entry->pw_dir;
+  }
+  return dataFolder(std::getenv("XDG_DATA_HOME"), home);
 }
 
 }  // namespace kl

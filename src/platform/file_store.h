@@ -22,10 +22,10 @@ class FileStore {
   FileStatus replace(std::string_view name, std::string_view bytes);
 
   const std::string& directory() const { return directory_; }
-
- private:
   // The existing file whose name matches ignoring case, else the name as given.
   std::string resolve(std::string_view name) const;
+
+ private:
   // Removes the temporary files that killed saves of ours left behind.
   void removeStaleTemporaries() const;
   mode_t modeFor(const std::string& target) const;
@@ -41,5 +41,19 @@ class FileStore {
 
 // The status a failed system call's errno stands for.
 FileStatus fileStatusFromErrno(int error);
+
+// Makes the folder and any missing parents (new ones with `mode`, less the
+// umask), and checks that files can be read and written in it. Empty when
+// they can, else the system's reason ("Permission denied").
+std::string prepareFolder(const std::string& path, mode_t mode);
+
+// The program's folder in the user's data folder: $XDG_DATA_HOME/kestralombardine,
+// or ~/.local/share/kestralombardine where that is unset or not absolute.
+// Empty when neither is known.
+std::string dataFolder(const char* xdgDataHome, const char* home);
+// The same for this process: its environment, else the password entry's home.
+std::string userDataFolder();
+// New folders there are the user's alone.
+inline constexpr mode_t kDataFolderMode = 0700;
 
 }  // namespace kl

@@ -1,6 +1,7 @@
 #include "flow/game_end.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/number_text.h"
 #include "flow/program.h"
+#include "platform/hall_of_fame.h"
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
@@ -96,6 +98,63 @@ TEST_F(GameEndTest, OnlyATypedYOrLowerCaseYRetires) {
     EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
     EXPECT_EQ(text(14, 46, 18), "PLAY AGAIN .....? ");
   }
+}
+
+// ---------------------------------------------------------------- hall of fame
+
+TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
+  FileStore store(platform.folder());
+  g.state.cash = 2e6f;
+  g.state.month = 5;
+  g.state.year = 1851;
+  platform.type("N\r");
+  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
+  EXPECT_TRUE(readHallOfFame(store).entries.empty());
+  platform.type("Y\r");
+  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+
+  newGame("LI");
+  g.state.cash = 3e6f;
+  g.state.debt = 1e6f;
+  g.state.bankBalance = 5e5f;
+  g.state.month = 2;
+  g.state.year = 1853;
+  platform.type("y\r");
+  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+
+  const HallOfFame hall = readHallOfFame(store);
+  EXPECT_EQ(hall.problem, "");
+  EXPECT_EQ(hall.entries,
+            (std::vector<Retirement>{{"TAI", 5, 1851, 1'995'000}, {"LI", 2, 1853, 2.5e6f}}));
+  EXPECT_TRUE(platform.hallOfFameNotes().empty());
+}
+
+// What becomes of the hall of fame is never shown: the screens are those of
+// a retirement that entered it.
+TEST_F(GameEndTest, AHallOfFameDamagedOrUnwritableLeavesTheScreensAsTheyAre) {
+  const std::string hall = platform.folder() + "/" + std::string(kHallOfFameName);
+  auto retireAndShow = [&] {
+    con.clearScreen();
+    newGame();
+    g.state.cash = 2e6f;
+    platform.type("Y\r");
+    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+    return con.grid().cells;
+  };
+  const auto usual = retireAndShow();
+  std::ofstream(hall, std::ios::binary) << "1851\t1\t2e6\tLI\n\x1b[2J\n";
+  EXPECT_EQ(retireAndShow(), usual);
+  ASSERT_EQ(platform.hallOfFameNotes().size(), 1u);
+  EXPECT_TRUE(platform.hallOfFameNotes()[0].starts_with("it was unusable (line 2"));
+  FileStore store(platform.folder());
+  EXPECT_EQ(readHallOfFame(store).entries.size(), 1u);
+  // A folder in the file's place, and one where it would be kept aside.
+  std::filesystem::remove(hall);
+  std::filesystem::remove(hall + ".damaged");
+  std::filesystem::create_directories(hall + "/x");
+  std::filesystem::create_directories(hall + ".damaged/x");
+  EXPECT_EQ(retireAndShow(), usual);
+  EXPECT_EQ(platform.hallOfFameNotes().size(), 2u);
 }
 
 TEST_F(GameEndTest, TheMillionaireBannerBlinksYellowOnRedAndFitsTheNameToTwelve) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flow/program.h"
+#include "platform/file_store.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
@@ -173,6 +174,34 @@ TEST_F(SaveResumeTest, ResumeAfterASaveRoundTripsToSevenDigits) {
   EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted);
   EXPECT_EQ(g.state.cash, 12345680);
   EXPECT_EQ(g.state.location, 6);
+}
+
+TEST_F(SaveResumeTest, ASaveAndItsResumeUseTheFolderGiven) {
+  const std::string folder = platform.folder() + "/saves/tai";
+  ASSERT_EQ(prepareFolder(folder, 0777), "");
+  g.state.cash = 777;
+  {
+    HeadlessPlatform there(folder);
+    Console thereCon(there);
+    Game saved{thereCon, g.state};
+    there.type("Y");
+    EXPECT_THROW(saveQuestion(saved), ProgramEnd);
+  }
+  EXPECT_FALSE(exists()) << "the save went to the usual folder";
+  HeadlessPlatform there(folder);
+  EXPECT_EQ(readSaveFile(there),
+            "1,1850,0,0,15000,0,0,1300,0,0,150,0,0,10,5000,777,0,1,50,0\r\n\x1a");
+  Console thereCon(there);
+  thereCon.useChance(chance);
+  there.setClock(10, 0, 38);
+  Game resumed{thereCon, {}};
+  newGameBeforeTitle(resumed);
+  newGameAfterTitle(resumed);
+  chance.script(quietHongKong()).script(quietPortMonth());
+  there.type(kDeclineHongKong);
+  EXPECT_THROW(resumeGame(resumed), ScriptExhausted);
+  EXPECT_EQ(resumed.state.cash, 777);
+  EXPECT_EQ(resumed.state.month, 2);
 }
 
 TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {

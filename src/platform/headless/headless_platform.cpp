@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/hall_of_fame.h"
 
 namespace kl {
 namespace {
@@ -32,7 +35,11 @@ std::string makeTempFolder() {
 // A test's saves need not reach the disk: they are gone with the folder.
 HeadlessPlatform::HeadlessPlatform() : files_(makeTempFolder(), FileStore::Sync::none) {}
 
+HeadlessPlatform::HeadlessPlatform(std::string folder)
+    : files_(std::move(folder), FileStore::Sync::none), ownsFolder_(false) {}
+
 HeadlessPlatform::~HeadlessPlatform() {
+  if (!ownsFolder_) return;
   std::error_code ignored;
   std::filesystem::remove_all(files_.directory(), ignored);
 }
@@ -110,6 +117,11 @@ FileRead HeadlessPlatform::readFile(std::string_view name, std::size_t limit) {
 
 FileStatus HeadlessPlatform::replaceFile(std::string_view name, std::string_view bytes) {
   return files_.replace(name, bytes);
+}
+
+void HeadlessPlatform::recordRetirement(const Retirement& retirement) {
+  const HallOfFameEntry entry = addToHallOfFame(files_, retirement);
+  if (!entry.note.empty()) hallOfFameNotes_.push_back(entry.note);
 }
 
 }  // namespace kl

@@ -35,6 +35,8 @@ class HeadlessPlatform : public Platform {
   // Saves go to a new temporary folder, removed again with the platform.
   // It is in memory (/dev/shm) unless TMPDIR names another place.
   HeadlessPlatform();
+  // Saves go to the given folder, which must exist, and stay there.
+  explicit HeadlessPlatform(std::string folder);
   ~HeadlessPlatform() override;
   HeadlessPlatform(const HeadlessPlatform&) = delete;
   HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
@@ -81,6 +83,11 @@ class HeadlessPlatform : public Platform {
   void tone(float hertz, std::chrono::microseconds duration) override;
   FileRead readFile(std::string_view name, std::size_t limit) override;
   FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+  // Keeps the hall of fame in the save folder, as the terminal does in the
+  // user's data folder.
+  void recordRetirement(const Retirement& retirement) override;
+  // Why each retirement that was not entered plainly was not.
+  const std::vector<std::string>& hallOfFameNotes() const { return hallOfFameNotes_; }
 
  private:
   std::deque<Key> keys_;
@@ -96,6 +103,8 @@ class HeadlessPlatform : public Platform {
   std::set<std::uintptr_t> clockReadFrames_;
   int clockReads_ = 0;
   FileStore files_;
+  bool ownsFolder_ = true;
+  std::vector<std::string> hallOfFameNotes_;
 };
 
 }  // namespace kl

@@ -1,6 +1,7 @@
 #pragma once
 // What the command line asks for: play (with or without sound, with a colour
-// mode), or only print the help or the version.
+// mode, saving in a chosen folder), or only print the help, the version or
+// the hall of fame.
 #include <optional>
 #include <span>
 #include <string>
@@ -11,11 +12,16 @@
 namespace kl {
 
 struct CommandLine {
-  enum class Action { play, help, version, refuse };
+  enum class Action { play, help, version, scores, refuse };
   Action action = Action::play;
   bool mute = false;
   // Empty: the terminal's own description decides.
   std::optional<ColorMode> colors;
+  // Where the save file goes, if an option says: a named folder, or the
+  // user's data folder (for the menu entry, which cannot name it).
+  enum class SaveIn { unset, folder, dataFolder };
+  SaveIn saveIn = SaveIn::unset;
+  std::string saveDir;  // for SaveIn::folder
   // For refuse: one line saying what is wrong.
   std::string error;
 };
@@ -23,6 +29,19 @@ struct CommandLine {
 // The arguments after the program's name; muteVariable is the value of
 // KESTRALOMBARDINE_MUTE, null when it is not set.
 CommandLine parseCommandLine(std::span<const std::string_view> args, const char* muteVariable);
+
+// The folder for the save file: the option, else saveDirVariable (the value
+// of KESTRALOMBARDINE_SAVE_DIR, null when unset), else the current folder.
+// dataFolder is the user's data folder, empty when it is not known.
+struct SaveFolder {
+  std::string path;  // empty: none can be named
+  bool isDataFolder = false;
+  // Chosen by an option or the variable: made ready and checked at start.
+  // The current folder is taken as it is.
+  bool named = false;
+};
+SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
+                         const std::string& dataFolder);
 
 std::string helpText();
 std::string versionText();

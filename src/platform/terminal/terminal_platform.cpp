@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "core/control.h"
+#include "platform/hall_of_fame.h"
+#include "platform/terminal/command_line.h"
 #include "platform/terminal/escapes.h"
 #include "platform/terminal/terminfo.h"
 
@@ -60,7 +62,9 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
                                    const TerminalAbilities& abilities)
     : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFor(abilities)),
-      speaker_(options.soundDevice) {
+      speaker_(options.soundDevice),
+      files_(options.saveFolder),
+      hallOfFameFolder_(options.hallOfFameFolder) {
   renderer_.setBackgroundErase(abilities.backgroundErase);
 }
 
@@ -277,6 +281,30 @@ FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {
 
 FileStatus TerminalPlatform::replaceFile(std::string_view name, std::string_view bytes) {
   return files_.replace(name, bytes);
+}
+
+void TerminalPlatform::recordRetirement(const Retirement& retirement) {
+  // Nothing of this may reach the game's screen: what goes wrong waits for
+  // standard error, after the game.
+  if (hallOfFameFolder_.empty()) {
+    warnings_.emplace_back("no hall of fame: neither XDG_DATA_HOME nor HOME names a data folder");
+    return;
+  }
+  const std::string where = printable(hallOfFameFolder_ + "/" + std::string(kHallOfFameName));
+  if (const std::string problem = prepareFolder(hallOfFameFolder_, kDataFolderMode);
+      !problem.empty()) {
+    warnings_.push_back("the retirement is not in the hall of fame " + where + ": " +
+                        printable(problem));
+    return;
+  }
+  FileStore store(hallOfFameFolder_);
+  const HallOfFameEntry entry = addToHallOfFame(store, retirement);
+  if (!entry.added) {
+    warnings_.push_back("the retirement is not in the hall of fame " + where + ": " +
+                        printable(entry.note));
+  } else if (!entry.note.empty()) {
+    warnings_.push_back("the hall of fame " + where + ": " + printable(entry.note));
+  }
 }
 
 }  // namespace kl

@@ -6,6 +6,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/platform.h"
 #include "platform/file_store.h"
@@ -31,6 +33,11 @@ struct TerminalOptions {
   std::string soundDevice = "default";
   // Empty: from the terminal's description.
   std::optional<ColorMode> colors;
+  // The folder of the save file, made ready beforehand.
+  std::string saveFolder = ".";
+  // The folder of the hall of fame, made when the first captain retires;
+  // empty: none is kept.
+  std::string hallOfFameFolder;
 };
 
 class TerminalPlatform final : public Platform {
@@ -55,6 +62,11 @@ class TerminalPlatform final : public Platform {
   void tone(float hertz, std::chrono::microseconds duration) override;
   FileRead readFile(std::string_view name, std::size_t limit) override;
   FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+  void recordRetirement(const Retirement& retirement) override;
+
+  // What went wrong out of sight (the hall of fame could not be written),
+  // for standard error once the terminal is given back.
+  std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
 
  private:
   // The terminal's terminfo entry is read once, for its colours and its erase.
@@ -95,7 +107,9 @@ class TerminalPlatform final : public Platform {
   bool interruptPending_ = false;
   bool checkSize_ = true;
   Clock::time_point toneEnd_{};
-  FileStore files_{"."};
+  FileStore files_;
+  std::string hallOfFameFolder_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace kl

@@ -30,6 +30,12 @@ struct Fd {
   }
 };
 
+mode_t currentUmask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 class FileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -185,6 +191,43 @@ TEST_F(FileStoreTest, SavesKilledAtAnyMomentLeaveTheOldOrTheNewSaveAndNoOtherNam
   EXPECT_EQ(store.replace("NAM$.DAT", "last"), FileStatus::ok);
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
   EXPECT_EQ(contents("NAM$.DAT"), "last");
+}
+
+// ---------------------------------------------------------------- folders
+
+TEST_F(FileStoreTest, AFolderForSavesIsMadeWithItsParentsAndHoldsASave) {
+  const std::string saves = dir + "/a/b/saves";
+  EXPECT_EQ(prepareFolder(saves, 0700), "");
+  struct stat info {};
+  ASSERT_EQ(::stat(saves.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u & ~currentUmask());
+  // An existing folder is taken as it is.
+  EXPECT_EQ(prepareFolder(saves + "/", 0700), "");
+  FileStore store(saves);
+  EXPECT_EQ(store.replace("NAM$.DAT", "game"), FileStatus::ok);
+  EXPECT_EQ(contents("a/b/saves/NAM$.DAT"), "game");
+}
+
+TEST_F(FileStoreTest, AFolderThatCannotHoldSavesIsRefusedWithTheReason) {
+  write("file", "x");
+  EXPECT_EQ(prepareFolder(dir + "/file", 0777), "Not a directory");
+  EXPECT_EQ(prepareFolder(dir + "/file/saves", 0777), "Not a directory");
+  EXPECT_EQ(prepareFolder("", 0777), "No such file or directory");
+  // Neither a new folder in a read-only one, nor the read-only one itself.
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
+    return prepareFolder(dir + "/new", 0777) == "Permission denied" &&
+           prepareFolder(dir, 0777) == "Permission denied";
+  }));
+  EXPECT_FALSE(fs::exists(dir + "/new"));
+}
+
+TEST(DataFolder, XdgDataHomeWhenAbsoluteElseTheHomesLocalShare) {
+  EXPECT_EQ(dataFolder("/x/data", "/home/tai"), "/x/data/kestralombardine");
+  EXPECT_EQ(dataFolder(nullptr, "/home/tai"), "/home/tai/.local/share/kestralombardine");
+  EXPECT_EQ(dataFolder("", "/home/tai"), "/home/tai/.local/share/kestralombardine");
+  EXPECT_EQ(dataFolder("relative", "/home/tai"), "/home/tai/.local/share/kestralombardine");
+  EXPECT_EQ(dataFolder(nullptr, ""), "");
+  EXPECT_EQ(dataFolder(nullptr, nullptr), "");
 }
 
 TEST(FileStatusTest, ErrorsMapToTheGamesMessages) {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -113,8 +115,13 @@ class PtyProgram {
                       const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
                       const std::vector<std::string>& environment = {},
                       Launch launch = Launch::alone) {
-    std::vector<std::string> overrides = {"TERM=" + term, "LC_ALL=C.UTF-8", "LANG=C.UTF-8",
-                                          "KESTRALOMBARDINE_MUTE=1"};
+    // The hall of fame and any save stay in the test's own folder.
+    std::vector<std::string> overrides = {"TERM=" + term,
+                                          "LC_ALL=C.UTF-8",
+                                          "LANG=C.UTF-8",
+                                          "KESTRALOMBARDINE_MUTE=1",
+                                          "KESTRALOMBARDINE_SAVE_DIR=",
+                                          "XDG_DATA_HOME=" + dir_.path + "/data"};
     for (const std::string& e : environment) {
       std::erase_if(overrides, [&](const std::string& o) {
         return o.substr(0, o.find('=') + 1) == e.substr(0, e.find('=') + 1);
@@ -597,7 +604,9 @@ struct Outcome {
   std::string err;
 };
 
-Outcome runWithoutTerminal(std::vector<std::string> arguments) {
+// `environment`: variables set for the program, as NAME=VALUE.
+Outcome runWithoutTerminal(std::vector<std::string> arguments,
+                           const std::vector<std::string>& environment = {}) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   std::string path = binary();
@@ -609,6 +618,9 @@ Outcome runWithoutTerminal(std::vector<std::string> arguments) {
     ::dup2(null, STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
+    for (const std::string& e : environment) {
+      ::setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
+    }
     ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
@@ -650,6 +662,121 @@ TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
   const Outcome outcome = runWithoutTerminal({});
   EXPECT_GT(outcome.status, 0);  // exited, and not with 0
   EXPECT_NE(outcome.err.find("terminal"), std::string::npos) << outcome.err;
+}
+
+// The hall of fame needs no terminal: the ten best, the earliest first; a
+// damaged file is passed over with one line.
+TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
+  REQUIRE_BINARY();
+  TempDir data;
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + data.path, "LC_ALL=C.UTF-8"};
+  const std::string empty =
+      "The hall of fame is empty: retire a millionaire in Hong Kong to enter it.\n";
+  const Outcome none = runWithoutTerminal({"--scores"}, env);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(none.out, empty);
+
+  const std::string file = data.path + "/kestralombardine/hall-of-fame";
+  std::filesystem::create_directory(data.path + "/kestralombardine");
+  {
+    std::ofstream hall(file);
+    for (int i = 12; i >= 1; --i) hall << 1850 + i << "\t1\t1e+06\tCAPTAIN " << i << "\n";
+  }
+  const Outcome listed = runWithoutTerminal({"--scores"}, env);
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "");
+  std::istringstream lines(listed.out);
+  std::vector<std::string> shown;
+  for (std::string line; std::getline(lines, line);) shown.push_back(line);
+  ASSERT_EQ(shown.size(), 12u) << listed.out;
+  EXPECT_EQ(shown[2], " 1. January 1851  $1,000,000  CAPTAIN 1");
+  EXPECT_EQ(shown[11], "10. January 1860  $1,000,000  CAPTAIN 10");
+
+  std::ofstream(file, std::ios::app) << "1850\t1\t1e+06\t\x1b]0;owned\x07\n";
+  const Outcome damaged = runWithoutTerminal({"--scores"}, env);
+  EXPECT_EQ(damaged.status, 0);
+  EXPECT_EQ(damaged.out, empty);
+  EXPECT_EQ(damaged.err, "kestralombardine: the hall of fame " + file +
+                             " is ignored: line 13 is not a retirement\n");
+}
+
+TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
+  REQUIRE_BINARY();
+  TempDir dir;
+  const std::string file = dir.path + "/file";
+  std::ofstream(file) << "x";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string refused;
+  } cases[] = {
+      {{"--save-dir", file + "/saves"}, {}, file + "/saves"},
+      {{"--save-dir=" + file}, {}, file},
+      {{}, {"KESTRALOMBARDINE_SAVE_DIR=" + file}, file},
+      {{"--xdg-save-dir"}, {"XDG_DATA_HOME=" + file}, file + "/kestralombardine"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runWithoutTerminal(c.args, c.env);
+    EXPECT_EQ(outcome.status, 2) << c.refused;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err,
+              "kestralombardine: cannot keep saves in '" + c.refused + "': Not a directory\n");
+  }
+  // A missing one is made, before the program finds it has no terminal.
+  const Outcome made = runWithoutTerminal({"--save-dir", dir.path + "/new/saves"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path + "/new/saves"));
+}
+
+// A rich captain resumed from a save folder retires: the data folder is made
+// for the user alone and holds the retirement. Where it cannot be, the game
+// plays as before and says why once the terminal is given back.
+TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
+  // Both games at once, each waited for in turn: the siren takes its time.
+  std::unique_ptr<PtyProgram> games[2];
+  for (const bool usable : {true, false}) {
+    games[usable] = std::make_unique<PtyProgram>(
+        "xterm-256color", std::vector<int>{}, std::vector<std::string>{"--save-dir", "saves"},
+        usable ? std::vector<std::string>{} : std::vector<std::string>{"XDG_DATA_HOME=/dev/null"});
+    PtyProgram& p = *games[usable];
+    std::filesystem::create_directories(p.folder() + "/saves");
+    std::ofstream(p.folder() + "/saves/NAM$.DAT", std::ios::binary)
+        << "3,1851,0,0,15000,0,0,1300,0,0,150,0,0,10,0,2000000,0,1,50,0\r\n\x1a";
+  }
+  const std::pair<const char32_t*, const char*> steps[] = {
+      {U"press ENTER", "\r"}, {U"Enter your first name", "tai\r"}, {U"instructions", "n\r"},
+      {U"resume", "y\r"},     {U"DO YOU WISH TO RETIRE", "y\r"},   {U"PLAY AGAIN", "n\r"},
+  };
+  for (const auto& step : steps) {
+    for (const auto& p : games) {
+      ASSERT_TRUE(p->readUntil([&] { return p->screen().screenContains(step.first); }, 15s))
+          << step.second;
+      p->send(step.second);
+    }
+  }
+  for (const bool usable : {true, false}) {
+    SCOPED_TRACE(usable ? "usable" : "unusable");
+    PtyProgram& p = *games[usable];
+    const std::optional<int> status = p.waitExit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    const std::string after = p.output().substr(p.output().rfind(esc::kRestore));
+    if (usable) {
+      EXPECT_EQ(after, esc::kRestore);
+      std::ifstream hall(p.folder() + "/data/kestralombardine/hall-of-fame");
+      const std::string line((std::istreambuf_iterator<char>(hall)), {});
+      EXPECT_EQ(line, "1851\t4\t2e+06\tTAI\n");
+      struct stat info {};
+      ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0700u);
+    } else {
+      EXPECT_NE(after.find("kestralombardine: the retirement is not in the hall of fame "
+                           "/dev/null/kestralombardine/hall-of-fame: Not a directory"),
+                std::string::npos)
+          << after;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The hall of fame: a text file of one line per retirement, in the user's
+// data folder, shared by every game of the user and read for --scores.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/platform.h"
+#include "platform/file_store.h"
+
+namespace kl {
+
+inline constexpr std::string_view kHallOfFameName = "hall-of-fame";
+// Where a damaged hall of fame is kept when a retirement starts a new one.
+inline constexpr std::string_view kDamagedHallOfFameName = "hall-of-fame.damaged";
+// A file larger than this is not the game's: tens of thousands of retirements fit.
+inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
+// As long as the line editor lets a name be.
+inline constexpr std::size_t kHallOfFameNameLimit = 255;
+// How many --scores shows.
+inline constexpr std::size_t kHallOfFameShown = 10;
+
+// One retirement's line: year, month and net worth as the shortest text that
+// reads back the same float, then the name in UTF-8, separated by tabs.
+std::string hallOfFameLine(const Retirement& retirement);
+
+struct HallOfFame {
+  std::vector<Retirement> entries;  // in the file's order
+  // Why the file is not used, in a few words; empty when it is.
+  std::string problem;
+};
+
+// The file's lines; any line the game would not write makes the whole file
+// damaged, so nothing from a hostile file is ever shown.
+HallOfFame parseHallOfFame(std::string_view bytes);
+
+// The best first: the earliest retirement, then the largest fortune; equals
+// in the order they retired. At most `count`.
+std::vector<Retirement> bestRetirements(std::vector<Retirement> entries,
+                                        std::size_t count = kHallOfFameShown);
+
+// The listing --scores prints: names in UTF-8, or in ASCII look-alikes.
+std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8);
+
+// The hall of fame in the store's folder; a missing file is an empty one.
+HallOfFame readHallOfFame(FileStore& store);
+
+// Adds the retirement, under a lock on the folder so that games retiring at
+// once each add theirs, by replacing the whole file. A damaged file is kept
+// as hall-of-fame.damaged and a new one begun.
+struct HallOfFameEntry {
+  bool added = false;
+  // Why it was not added, or what was done to add it; empty when nothing
+  // needs saying.
+  std::string note;
+};
+HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement);
+
+}  // namespace kl

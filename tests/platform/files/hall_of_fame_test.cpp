@@ -1,0 +1,215 @@
+#include "platform/hall_of_fame.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HallOfFameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kl-hall-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void write(const std::string& bytes, std::string_view name = kHallOfFameName) {
+    std::ofstream(dir + "/" + std::string(name), std::ios::binary) << bytes;
+  }
+  std::string contents(std::string_view name = kHallOfFameName) {
+    std::ifstream in(dir + "/" + std::string(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::string dir;
+};
+
+const Retirement kTai{"TAI", 3, 1852, 1'234'567};
+
+TEST(HallOfFameLine, EveryRetirementTheGameCanMakeReadsBackAsItWas) {
+  std::string everyCode;
+  for (int code = 1; code <= 255; ++code) {
+    if (code != 8 && code != 9 && code != 13 && code != 27) everyCode += static_cast<char>(code);
+  }
+  const Retirement cases[] = {
+      kTai,
+      {"", 1, 1850, 1'000'000},
+      {"  Li Wei ", 12, 1899, 3.4e38f},
+      {everyCode, 7.5f, 1.5e7f, 12'345'678},
+      {"X", -3, 0, std::numeric_limits<float>::infinity()},
+  };
+  for (const Retirement& r : cases) {
+    const std::string line = hallOfFameLine(r);
+    // One line, and no control character in it for a reader's terminal.
+    ASSERT_TRUE(line.ends_with('\n'));
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      ASSERT_TRUE(byte >= 0x20 || byte == '\t') << i;
+    }
+    const HallOfFame hall = parseHallOfFame(line + line);
+    EXPECT_EQ(hall.problem, "") << line;
+    ASSERT_EQ(hall.entries.size(), 2u) << line;
+    EXPECT_EQ(hall.entries[0], r) << line;
+  }
+  EXPECT_EQ(hallOfFameLine(kTai), "1852\t3\t1234567\tTAI\n");
+  EXPECT_EQ(hallOfFameLine({"\x01\x9b", 1, 1850, 1e6f}), "1850\t1\t1e+06\t\u263a\u00a2\n");
+}
+
+TEST(HallOfFameFile, ADamagedOrHostileFileIsIgnoredWhole) {
+  const std::string good = "1852\t3\t1234567\tTAI\n";
+  struct Case {
+    std::string bytes;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\n\r\n" + good + "\r\n", ""},  // blank lines and CR LF pass
+      {"1852\t3\t1234567\tTAI", ""},   // so does a missing last line end
+      {good + "1852\t3\t1234567\n", "line 2 is not a retirement"},  // no name
+      {good + "garbage\n", "line 2 is not a retirement"},
+      {"1852\t3\t999999\tTAI\n", "line 1 is not a retirement"},  // too poor to retire
+      {"1852\t3\tnan\tTAI\n", "line 1 is not a retirement"},
+      {"inf\t3\t1e6\tTAI\n", "line 1 is not a retirement"},
+      {"1852\t3\t1e6x\tTAI\n", "line 1 is not a retirement"},
+      {" 1852\t3\t1e6\tTAI\n", "line 1 is not a retirement"},
+      {"1852\t3\t1e6\tTAI\x1b[2J\n", "line 1 is not a retirement"},  // an escape sequence
+      {"1852\t3\t1e6\tTA\tI\n", "line 1 is not a retirement"},
+      {"1852\t3\t1e6\t\xc2\x9b\n", "line 1 is not a retirement"},      // C1 control
+      {"1852\t3\t1e6\t\xc3\n", "line 1 is not a retirement"},          // cut UTF-8
+      {"1852\t3\t1e6\t\xc0\xa0\n", "line 1 is not a retirement"},      // overlong
+      {"1852\t3\t1e6\t\xe4\xb8\xad\n", "line 1 is not a retirement"},  // not in the code page
+      {"1852\t3\t1e6\t" + std::string(256, 'A') + "\n", "line 1 is not a retirement"},
+      {std::string("1852\t3\t1e6\tT\0I\n", 15), "line 1 is not a retirement"},
+  };
+  for (const Case& c : cases) {
+    const HallOfFame hall = parseHallOfFame(c.bytes);
+    EXPECT_EQ(hall.problem, c.problem) << c.bytes;
+    EXPECT_EQ(hall.entries.size(), c.problem.empty() && !c.bytes.empty() ? 1u : 0u) << c.bytes;
+  }
+}
+
+TEST(HallOfFameOrder, TheEarliestRetirementFirstThenTheLargestFortune) {
+  std::vector<Retirement> all;
+  for (int i = 0; i < 12; ++i) {
+    all.push_back({"LATE" + std::to_string(i), 1, 1860, 5e6f});
+  }
+  all.push_back({"RICH", 6, 1851, 9e6f});
+  all.push_back({"FIRST", 5, 1851, 1e6f});
+  all.push_back({"POOR", 6, 1851, 2e6f});
+  all.push_back({"YEAR", 1, 1852, 1e7f});
+  const std::vector<Retirement> best = bestRetirements(all);
+  ASSERT_EQ(best.size(), 10u);
+  const char* order[] = {"FIRST", "RICH",  "POOR",  "YEAR",  "LATE0",
+                         "LATE1", "LATE2", "LATE3", "LATE4", "LATE5"};
+  for (std::size_t i = 0; i < best.size(); ++i) EXPECT_EQ(best[i].name, order[i]) << i;
+}
+
+TEST(HallOfFameText, RanksDatesFortunesAndNamesInColumns) {
+  const std::vector<Retirement> best = {
+      {"TAI", 12, 1851, 12'345'678.5f},
+      {"\x01LI", 3, 1852, 1'000'000},
+  };
+  EXPECT_EQ(hallOfFameText(best, true),
+            "Hall of fame: the earliest retirements, then the largest fortunes\n\n"
+            " 1. December 1851  $12,345,678  TAI\n"
+            " 2. March 1852     $ 1,000,000  \u263aLI\n");
+  EXPECT_NE(hallOfFameText({best[1]}, false).find(" $1,000,000  ?LI\n"), std::string::npos);
+  // What an edited save can lead to still reads as words.
+  EXPECT_EQ(hallOfFameText({{"", 7.5f, 1852, std::numeric_limits<float>::infinity()}}, true),
+            "Hall of fame: the earliest retirements, then the largest fortunes\n\n"
+            " 1. month 7.5 1852  $more than 340,282,346,638,528,859,811,704,183,484,516,925,440\n");
+  EXPECT_EQ(hallOfFameText({}, true),
+            "The hall of fame is empty: retire a millionaire in Hong Kong to enter it.\n");
+}
+
+TEST_F(HallOfFameTest, RetirementsAreAddedToWhatIsThereAndReadBack) {
+  FileStore store(dir);
+  EXPECT_TRUE(readHallOfFame(store).entries.empty());
+  write("1851\t1\t2e6\tLI");  // an editor's file without its last line end
+  const HallOfFameEntry entry = addToHallOfFame(store, kTai);
+  EXPECT_TRUE(entry.added);
+  EXPECT_EQ(entry.note, "");
+  EXPECT_EQ(contents(), "1851\t1\t2e6\tLI\n1852\t3\t1234567\tTAI\n");
+  const HallOfFame hall = readHallOfFame(store);
+  EXPECT_EQ(hall.problem, "");
+  ASSERT_EQ(hall.entries.size(), 2u);
+  EXPECT_EQ(hall.entries[1], kTai);
+}
+
+TEST_F(HallOfFameTest, ADamagedFileIsKeptAsideAndANewOneBegun) {
+  write("1851\t1\t2e6\tLI\nnot a line\n");
+  FileStore store(dir);
+  EXPECT_EQ(readHallOfFame(store).problem, "line 2 is not a retirement");
+  const HallOfFameEntry entry = addToHallOfFame(store, kTai);
+  EXPECT_TRUE(entry.added);
+  EXPECT_EQ(entry.note,
+            "it was unusable (line 2 is not a retirement); it is kept as hall-of-fame.damaged "
+            "beside it, and a new one begun");
+  EXPECT_EQ(contents(), hallOfFameLine(kTai));
+  EXPECT_EQ(contents(kDamagedHallOfFameName), "1851\t1\t2e6\tLI\nnot a line\n");
+}
+
+TEST_F(HallOfFameTest, AFileTooLargeIsNotReadAndAFolderInItsPlaceKeepsItsContents) {
+  write("");
+  fs::resize_file(dir + "/" + std::string(kHallOfFameName), kHallOfFameLimit + 1);
+  FileStore store(dir);
+  EXPECT_EQ(readHallOfFame(store).problem, "too large to be the game's");
+  fs::remove(dir + "/" + std::string(kHallOfFameName));
+  fs::create_directory(dir + "/" + std::string(kHallOfFameName));
+  write("kept", std::string(kHallOfFameName) + "/inside");
+  fs::create_directory(dir + "/" + std::string(kDamagedHallOfFameName));
+  write("also kept", std::string(kDamagedHallOfFameName) + "/inside");
+  const HallOfFameEntry entry = addToHallOfFame(store, kTai);
+  EXPECT_FALSE(entry.added);
+  EXPECT_TRUE(
+      entry.note.starts_with("it is unusable (an input or output error) and cannot be "
+                             "moved aside: "))
+      << entry.note;
+  EXPECT_EQ(contents(std::string(kHallOfFameName) + "/inside"), "kept");
+}
+
+// Games that retire at the same moment each add their line; none is lost and
+// none is cut.
+TEST_F(HallOfFameTest, GamesRetiringAtOnceAllEnterIt) {
+  constexpr int kGames = 8, kEach = 5;
+  std::vector<pid_t> children;
+  for (int game = 0; game < kGames; ++game) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileStore store(dir, FileStore::Sync::none);
+      bool all = true;
+      for (int i = 0; i < kEach; ++i) {
+        const Retirement r{"G" + std::to_string(game), static_cast<float>(i + 1), 1850, 1e6f};
+        all = addToHallOfFame(store, r).added && all;
+      }
+      ::_exit(all ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FileStore store(dir);
+  const HallOfFame hall = readHallOfFame(store);
+  EXPECT_EQ(hall.problem, "");
+  EXPECT_EQ(hall.entries.size(), static_cast<std::size_t>(kGames * kEach));
+}
+
+}  // namespace
+}  // namespace kl
