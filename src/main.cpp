@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     }
     kl::TerminalOptions options;
     if (line.mute) options.soundDevice.clear();
-    options.colors = line.colors;
+    options.colors = kl::colorModeAskedFor(line.colors, std::getenv("NO_COLOR"));
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);

@@ -88,7 +88,7 @@ std::string helpText() {
          "  --colors 16    bright colours as SGR 90-97 (the default unless the\n"
          "                 terminal's description says it has no colour)\n"
          "  --colors 8     bright colours as bold, for a terminal of eight colours\n"
-         "  --colors 0     no colour codes at all\n"
+         "  --colors 0     no colour codes at all (also NO_COLOR set and not empty)\n"
          "  -h, --help     show this help and exit\n"
          "      --version  show the version and exit\n"
          "\n"
