@@ -68,8 +68,8 @@ TEST(CommandLine, MuteVariableSilencesUnlessEmptyOrZero) {
 
 TEST(CommandLine, HelpNamesTheOptionsAndExitStatuses) {
   const std::string help = helpText();
-  for (const char* text : {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NAM$.DAT",
-                           "  0 ", "  1 ", "  2 ", "  130 "}) {
+  for (const char* text : {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NO_COLOR",
+                           "NAM$.DAT", "  0 ", "  1 ", "  2 ", "  130 "}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(versionText().starts_with("kestralombardine 1."));
