@@ -1,5 +1,6 @@
 #include "platform/terminal/terminfo.h"
 
+#include <cstdint>
 #include <string_view>
 
 #if KL_HAVE_TINFO
@@ -17,7 +18,8 @@ namespace {
 std::string capability(const char* name) {
   std::string key(name);
   const char* value = ::tigetstr(key.data());
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  // Null where the entry lacks it, -1 for a name that is no string capability.
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return {};
   std::string text;
   for (std::string_view rest(value); !rest.empty();) {
     if (rest.starts_with("$<")) {
