@@ -29,6 +29,7 @@ done
 desktop=$work/prefix/share/applications/kestralombardine.desktop
 grep -qx 'Terminal=true' "$desktop" || fail "the menu entry does not open a terminal"
 grep -qx 'Categories=Game;StrategyGame;' "$desktop" || fail "the menu entry's categories"
+grep -qx 'Icon=kestralombardine' "$desktop" || fail "the menu entry has no icon"
 "$work/prefix/games/kestralombardine" --version | grep -q '^kestralombardine ' ||
   fail "the installed game does not run"
 zcat "$work/prefix/share/man/man6/kestralombardine.6.gz" | grep -q '^\.TH KESTRALOMBARDINE 6' ||
@@ -81,9 +82,16 @@ done
 [ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^KL_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")" ] ||
   fail "the package's Maintainer is not KL_MAINTAINER"
 if command -v lintian >/dev/null; then
-  # Root is warned against, but it runs.
-  report=$(lintian -E --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-  ! grep -q '^[EW]: ' <<<"$report" || fail "lintian: $report"
+  # An error or a warning fails it, and so does lintian failing to run.
+  report=$(lintian -E --pedantic --fail-on error,warning "$deb" 2>&1) ||
+    fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
+  # Its hardening findings are only informational; a hardened build has none.
+  if grep -q '^KL_HARDENING:BOOL=ON$' "$build/CMakeCache.txt" &&
+    ! grep -q '^KL_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+    tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro
+    report=$(lintian --tags "$tags" --fail-on info "$deb" 2>&1) ||
+      fail "not hardened: $(grep -v 'running with root privileges' <<<"$report")"
+  fi
   lintian_note="lintian clean"
 else
   lintian_note="lintian not installed"
