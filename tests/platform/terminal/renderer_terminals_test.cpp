@@ -150,6 +150,45 @@ TEST(TerminalEntries, Vt100GetsSpacesForErasesAndNoCursorHiding) {
   EXPECT_TRUE(showsGrid(vt, grid, GlyphMode::utf8, ColorMode::none, false));
 }
 
+// A terminal with cursor addressing and nothing else of what the renderer
+// can do without: every cell written, every move a CUP, CR or LF.
+TEST(TerminalEntries, CursorAddressingAloneIsEnough) {
+  TerminalAbilities bare;
+  bare.known = true;
+  bare.relativeMoves = bare.eraseRowEnd = bare.eraseDisplay = bare.eraseBelow = false;
+  bare.eraseCharacters = bare.cursorVisibility = false;
+  const VtLacks lacks{.eraseCharacters = true,
+                      .cursorVisibility = true,
+                      .eraseDisplay = true,
+                      .relativeMoves = true,
+                      .eraseRowEnd = true,
+                      .eraseBelow = true};
+  for (const ColorMode colors : {ColorMode::bright, ColorMode::none}) {
+    Renderer renderer(GlyphMode::utf8, colors);
+    renderer.setAbilities(bare);
+    VtScreen vt(kRows, kCols, false, lacks);
+    const EraseSetup setup{"bare", false, kRows, kCols};
+    Pick pick(7);
+    ASSERT_TRUE(showsEachRandomGridOn(renderer, vt, GlyphMode::utf8, colors, setup, false, 200,
+                                      pick, randomChanges(pick)));
+  }
+}
+
+// Attributes the entry does not list are left out: the cell shows without.
+TEST(TerminalEntries, MissingAttributesAreLeftOut) {
+  TerminalAbilities plain;
+  plain.bold = plain.blink = plain.reverse = false;
+  const auto firstChange = [&](ColorMode colors, const Cell& c) {
+    test::Primed p(colors);
+    p.renderer.setAbilities(plain);
+    p.grid.at(1, 1) = c;
+    return p.render();
+  };
+  EXPECT_EQ(firstChange(ColorMode::bright, cell('A', 4, 0, true)), "[H[31mA");
+  EXPECT_EQ(firstChange(ColorMode::eight, cell('A', 14, 0)), "[H[33mA");
+  EXPECT_EQ(firstChange(ColorMode::none, cell('A', 7, 4)), "[HA");
+}
+
 TEST(TerminalColors, NoColorMeansNoColourUnlessTheOptionSaysOtherwise) {
   const struct {
     std::optional<ColorMode> option;

@@ -29,6 +29,9 @@ struct VtLacks {
   bool cursorVisibility = false;  // DECTCEM, CSI ?25 h and l
   bool eraseDisplay = false;      // ED 2 (ED 0 is always there)
   bool colors = false;            // SGR 30-47 and 90-97
+  bool relativeMoves = false;     // CUU, CUD, CUF, CUB
+  bool eraseRowEnd = false;       // EL
+  bool eraseBelow = false;        // ED 0
 };
 
 class VtScreen {
@@ -224,22 +227,18 @@ class VtScreen {
         col_ = std::min(orDefault(p, 1, 1), cols_);
         break;
       case 'A':
-        row_ = std::max(1, row_ - n);
-        break;
       case 'B':
-        row_ = std::min(rows_, row_ + n);
-        break;
       case 'C':
-        col_ = std::min(cols_, col_ + n);
-        break;
       case 'D':
-        col_ = std::max(1, col_ - n);
+        if (lacks_.relativeMoves) error(std::string("relative move ") + final + " is not listed");
+        move(final, n);
         break;
       case 'J':
         if (p[0] == 2) {
           if (lacks_.eraseDisplay) error("ED 2 is not listed");
           for (VtCell& c : cells_) c = erased();
         } else if (p[0] <= 0) {
+          if (lacks_.eraseBelow) error("ED 0 is not listed");
           for (int c = col_; c <= cols_; ++c) cell(row_, c) = erased();
           for (int r = row_ + 1; r <= rows_; ++r) {
             for (int c = 1; c <= cols_; ++c) cell(r, c) = erased();
@@ -249,6 +248,7 @@ class VtScreen {
         }
         break;
       case 'K':
+        if (lacks_.eraseRowEnd) error("EL is not listed");
         if (p[0] > 0) error("only EL 0 is expected");
         for (int c = col_; c <= cols_; ++c) cell(row_, c) = erased();
         break;
@@ -264,6 +264,13 @@ class VtScreen {
         break;
     }
     pendingWrap_ = false;
+  }
+
+  void move(char final, int n) {
+    if (final == 'A') row_ = std::max(1, row_ - n);
+    if (final == 'B') row_ = std::min(rows_, row_ + n);
+    if (final == 'C') col_ = std::min(cols_, col_ + n);
+    if (final == 'D') col_ = std::max(1, col_ - n);
   }
 
   void sgr(int v) {
