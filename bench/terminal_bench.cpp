@@ -3,7 +3,8 @@
 // few months of play) through a platform that renders every grid shown. The
 // counters are the figures to watch: the bytes sent, those of the first frame,
 // and the frames. The argument says whether the terminal erases in the
-// current background (terminfo's bce).
+// current background (terminfo's bce). The months of play are also drawn for
+// the terminfo entries most met, each with only the sequences it lists.
 #include <benchmark/benchmark.h>
 
 #include <deque>
@@ -13,6 +14,8 @@
 #include "core/control.h"
 #include "flow/program.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_platform.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kl {
 namespace {
@@ -24,6 +27,11 @@ class RecordingPlatform final : public Platform {
   explicit RecordingPlatform(std::string_view script, bool backgroundErase = true) {
     for (const char c : script) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
     renderer_.setBackgroundErase(backgroundErase);
+  }
+  RecordingPlatform(std::string_view script, const TerminalAbilities& abilities)
+      : renderer_(GlyphMode::utf8, colorModeFor(abilities)) {
+    for (const char c : script) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    renderer_.setAbilities(abilities);
   }
 
   void show(const Grid& grid) override {
@@ -115,6 +123,29 @@ BENCHMARK_CAPTURE(BM_Bytes, MonthsOfPlay, kMonthsKeys)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond);
+
+void BM_BytesOnTerminal(benchmark::State& state, const char* term) {
+  const TerminalAbilities abilities = terminalAbilities(term);
+  if (!abilities.known) {
+    state.SkipWithError("the terminfo entry is not installed");
+    return;
+  }
+  std::size_t bytes = 0, frames = 0;
+  for (auto _ : state) {
+    RecordingPlatform platform(kMonthsKeys, abilities);
+    Console console(platform);
+    runProgram(console);
+    bytes = platform.bytes;
+    frames = platform.frames;
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK_CAPTURE(BM_BytesOnTerminal, xterm_256color, "xterm-256color")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesOnTerminal, linux, "linux")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesOnTerminal, screen, "screen")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BytesOnTerminal, vt100, "vt100")->Unit(benchmark::kMillisecond);
 
 // The screen start-up ends on, drawn from nothing.
 void BM_FullRepaint(benchmark::State& state) {

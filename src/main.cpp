@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     kl::TerminalOptions options;
     if (line.mute) options.soundDevice.clear();
-    options.colors = line.colors;
+    options.colors = kl::colorModeAskedFor(line.colors, std::getenv("NO_COLOR"));
     options.hallOfFameFolder = kl::userDataFolder();
     // The save folder is made ready before the terminal is taken, so that a
     // folder that cannot hold saves is refused like a wrong option.

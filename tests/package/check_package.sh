@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build under a scratch prefix and builds its Debian package, and
-# checks that both hold the expected files and that the package depends on
-# the package of every shared library the game needs.
+# checks that both hold the expected files, that uninstalling as the README
+# says leaves nothing behind, that the package depends on the package of
+# every shared library the game needs, and, where lintian is installed, that
+# lintian finds no error or warning in it.
 #   check_package.sh BUILD_DIR [CMAKE [CPACK]]
 set -euo pipefail
 build=$1
@@ -16,7 +18,8 @@ fail() {
 
 files=(games/kestralombardine share/man/man6/kestralombardine.6.gz
        share/applications/kestralombardine.desktop
-       share/doc/kestralombardine/README.md share/doc/kestralombardine/LICENSE
+       share/icons/hicolor/scalable/apps/kestralombardine.svg
+       share/doc/kestralombardine/README.md share/doc/kestralombardine/changelog.gz
        share/doc/kestralombardine/copyright)
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
@@ -26,10 +29,28 @@ done
 desktop=$work/prefix/share/applications/kestralombardine.desktop
 grep -qx 'Terminal=true' "$desktop" || fail "the menu entry does not open a terminal"
 grep -qx 'Categories=Game;StrategyGame;' "$desktop" || fail "the menu entry's categories"
+grep -qx 'Icon=kestralombardine' "$desktop" || fail "the menu entry has no icon"
 "$work/prefix/games/kestralombardine" --version | grep -q '^kestralombardine ' ||
   fail "the installed game does not run"
 zcat "$work/prefix/share/man/man6/kestralombardine.6.gz" | grep -q '^\.TH KESTRALOMBARDINE 6' ||
   fail "the manual is not a section 6 page"
+[ "$(find "$work/prefix/share/doc" -type f | wc -l)" -eq 3 ] ||
+  fail "the documentation folder holds more than the README, the changelog and the licence"
+
+# Uninstalling with the README's commands removes every file and every folder
+# the install made, also after installing again over it: here the whole prefix.
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+(cd "$build" && xargs -d '\n' rm -f <install_manifest.txt &&
+  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty <install_folders.txt) ||
+  fail "the README's uninstall commands failed"
+[ ! -e "$work/prefix" ] || fail "uninstalling left behind: $(find "$work/prefix" | tr '\n' ' ')"
+# A folder that was there before the install stays.
+mkdir -p "$work/prefix/share/applications"
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+(cd "$build" && xargs -d '\n' rm -f <install_manifest.txt &&
+  xargs -r -d '\n' rmdir --ignore-fail-on-non-empty <install_folders.txt)
+[ "$(cd "$work/prefix" && find . | sort | tr '\n' ' ')" = ". ./share ./share/applications " ] ||
+  fail "uninstalling removed or left other folders: $(cd "$work/prefix" && find . | tr '\n' ' ')"
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null 2>&1 ||
   fail "cpack -G DEB failed"
@@ -42,10 +63,13 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line.
 depends_names=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
-# Every library the game loads comes from a package it depends on.
-game=$work/prefix/games/kestralombardine
+# Every library the packaged game loads comes from a package it depends on.
+dpkg-deb -x "$deb" "$work/unpacked"
+game=$work/unpacked/usr/games/kestralombardine
+[ -x "$game" ] || fail "the package holds no game to run"
 for soname in $(readelf -d "$game" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldd "$game" | awk -v so="$soname" '$1 == so { print $3 }')
+  # The dynamic loader is listed by its path alone.
+  path=$(ldd "$game" | awk -v so="$soname" '$1 == so { print $3 } $1 ~ ("^/.*/" so "$") { print $1 }')
   [ -n "$path" ] || fail "$soname is not found"
   owner=
   # With /usr merged a library may be known to dpkg under either folder.
@@ -55,4 +79,21 @@ for soname in $(readelf -d "$game" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   [ -n "$owner" ] || fail "no package holds $path"
   grep -qxF "$owner" <<<"$depends_names" || fail "Depends ($depends) lacks $owner for $soname"
 done
-echo "package ok: $(basename "$deb"), Depends: $depends"
+[ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^KL_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")" ] ||
+  fail "the package's Maintainer is not KL_MAINTAINER"
+if command -v lintian >/dev/null; then
+  # An error or a warning fails it, and so does lintian failing to run.
+  report=$(lintian -E --pedantic --fail-on error,warning "$deb" 2>&1) ||
+    fail "lintian: $(grep -v 'running with root privileges' <<<"$report")"
+  # Its hardening findings are only informational; a hardened build has none.
+  if grep -q '^KL_HARDENING:BOOL=ON$' "$build/CMakeCache.txt" &&
+    ! grep -q '^KL_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+    tags=hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro
+    report=$(lintian --tags "$tags" --fail-on info "$deb" 2>&1) ||
+      fail "not hardened: $(grep -v 'running with root privileges' <<<"$report")"
+  fi
+  lintian_note="lintian clean"
+else
+  lintian_note="lintian not installed"
+fi
+echo "package ok: $(basename "$deb"), Depends: $depends, $lintian_note"

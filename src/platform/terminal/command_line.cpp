@@ -121,7 +121,7 @@ std::string helpText() {
          "  --colors 16    bright colours as SGR 90-97 (the default unless the\n"
          "                 terminal's description says it has no colour)\n"
          "  --colors 8     bright colours as bold, for a terminal of eight colours\n"
-         "  --colors 0     no colour codes at all\n"
+         "  --colors 0     no colour codes at all (also NO_COLOR set and not empty)\n"
          "  --save-dir DIR keep the saved game in DIR, made if missing (also\n"
          "                 KESTRALOMBARDINE_SAVE_DIR=DIR)\n"
          "  --xdg-save-dir keep it in $XDG_DATA_HOME/kestralombardine (by default\n"

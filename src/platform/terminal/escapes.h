@@ -20,6 +20,8 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kHideCursor = "\x1b[?25l";
 // ED 2: erase the whole display (the cursor stays where it is).
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";
+// ED 0: erase from the cursor to the end of the display (the cursor stays).
+inline constexpr std::string_view kEraseBelow = "\x1b[J";
 // EL 0: erase from the cursor to the end of the row (the cursor stays).
 inline constexpr std::string_view kEraseRowEnd = "\x1b[K";
 // CUP with no parameters: row 1, column 1.
@@ -31,6 +33,8 @@ inline constexpr std::string_view kBottomRow = "\x1b[25;1H";
 // shown, and the cursor on the line below the 25 rows so the screen keeps its
 // contents and the prompt appears under them.
 inline constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+// The same for a terminal that cannot hide its cursor.
+inline constexpr std::string_view kRestoreShownCursor = "\x1b[0m\x1b[25;1H\r\n";
 
 // SGR parameters.
 inline constexpr int kSgrReset = 0;

@@ -68,16 +68,17 @@ bool Renderer::looksSame(const Cell& a, const Cell& b) const {
 
 Renderer::Pen Renderer::penFor(const Cell& cell) const {
   Pen pen;
-  pen.blink = cell.blink;
+  // An attribute the terminal lacks is left out; the cell shows without it.
+  pen.blink = cell.blink && abilities_.blink;
   switch (colors_) {
     case ColorMode::bright:
     case ColorMode::eight:
       pen.fg = cell.fg;
       pen.bg = cell.bg;
-      pen.bold = colors_ == ColorMode::eight && cell.fg >= 8;
+      pen.bold = colors_ == ColorMode::eight && cell.fg >= 8 && abilities_.bold;
       break;
     case ColorMode::none:
-      pen.reverse = cell.bg != 0;
+      pen.reverse = cell.bg != 0 && abilities_.reverse;
       break;
   }
   return pen;
@@ -136,6 +137,15 @@ std::string Renderer::cheapestMove(int row, int col) const {
   if (cursorKnown_ && row_ == row && col_ == col) return best;
   esc::appendPosition(best, row, col);
   if (!cursorKnown_) return best;
+
+  if (!abilities_.relativeMoves) {
+    // Only a carriage return and a line feed then, where they reach.
+    if (col == 1 && (row == row_ || row == row_ + 1)) {
+      std::string candidate(row == row_ ? esc::kCarriageReturn : esc::kNewLine);
+      if (candidate.size() < best.size()) best = candidate;
+    }
+    return best;
+  }
 
   std::string vertical;
   if (row > row_) esc::appendMove(vertical, row - row_, esc::kCursorDown);
@@ -206,6 +216,18 @@ int Renderer::changedCells(const Grid& grid) const {
   return changed;
 }
 
+void Renderer::appendEraseDisplay(std::string& out) {
+  if (abilities_.eraseDisplay) {
+    out += esc::kEraseDisplay;
+    return;
+  }
+  out += esc::kHome;
+  out += esc::kEraseBelow;
+  row_ = 1;
+  col_ = 1;
+  cursorKnown_ = true;
+}
+
 void Renderer::eraseDisplay(const Grid& grid, std::string& out) {
   // Blanks counted by the background they show, the default one first.
   std::array<int, 9> counts{};
@@ -219,7 +241,7 @@ void Renderer::eraseDisplay(const Grid& grid, std::string& out) {
       static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
   const Cell blank = counts[commonest] > 0 ? looks[commonest] : Cell{' ', 7, 0, false};
   setPen(blank, out);
-  out += esc::kEraseDisplay;
+  appendEraseDisplay(out);
   shown_.cells.fill(blank);
   shownKnown_ = true;
 }
@@ -247,9 +269,11 @@ int Renderer::eraseRun(const Grid& grid, int row, int col, std::string& out) {
   if (end > kCols && mayEraseRowEnd()) {
     erase = esc::kEraseRowEnd;
     after = kCols + 1;
-  } else {
+  } else if (abilities_.eraseCharacters) {
     esc::appendMove(erase, count, esc::kEraseCharacters);
     after = last + 1;
+  } else {
+    return 0;  // spaces, then
   }
   // Erasing leaves the cursor at the run's start: the next change on the row
   // may then need a longer move.
@@ -303,7 +327,8 @@ void Renderer::placeCursor(const Grid& grid, std::string& out) {
     col_ = grid.cursorCol;
     cursorKnown_ = true;
   }
-  if (cursorVisible_ != grid.cursorVisible) {
+  // A terminal that cannot hide its cursor shows it all the time.
+  if (abilities_.cursorVisibility && cursorVisible_ != grid.cursorVisible) {
     out += grid.cursorVisible ? esc::kShowCursor : esc::kHideCursor;
     cursorVisible_ = grid.cursorVisible;
   }
@@ -312,7 +337,7 @@ void Renderer::placeCursor(const Grid& grid, std::string& out) {
 void Renderer::render(const Grid& grid, std::string& out) {
   // A fifth of the screen: below that, erasing it all never pays.
   constexpr int kManyChanges = kRows * kCols / 5;
-  const bool mayErase = backgroundErase_ && mayEraseDisplay();
+  const bool mayErase = abilities_.backgroundErase && mayEraseDisplay();
   if (!shownKnown_) {
     if (mayErase) {
       pen_.reset();
@@ -321,8 +346,8 @@ void Renderer::render(const Grid& grid, std::string& out) {
       // Reset first so the erase leaves the default background, also outside
       // the 80x25 area; then every cell is drawn.
       out += esc::kResetAttributes;
-      out += esc::kEraseDisplay;
       pen_ = Pen{};
+      if (canEraseDisplay()) appendEraseDisplay(out);
     }
     drawChanges(grid, out);
   } else if (mayErase && changedCells(grid) >= kManyChanges) {

@@ -3,13 +3,15 @@
 // shows and sends only what changed: the cells that differ, one SGR per change
 // of attributes with only the fields that changed, and the cheapest cursor
 // move between them. Where the terminal erases in the current background,
-// runs of blanks are erased rather than written.
+// runs of blanks are erased rather than written. It sends only the sequences
+// the terminal's description lists, and does without the others.
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/grid.h"
+#include "platform/terminal/terminfo.h"
 
 namespace kl {
 
@@ -37,9 +39,12 @@ class Renderer {
   // draws every cell.
   void invalidate();
 
+  // What the terminal has: its erase in the current background and the
+  // sequences it takes. By default every sequence and no background erase.
+  void setAbilities(const TerminalAbilities& abilities) { abilities_ = abilities; }
   // Whether erasing fills cells with the current background colour (the
   // terminal's bce); without it blanks are always written as spaces.
-  void setBackgroundErase(bool on) { backgroundErase_ = on; }
+  void setBackgroundErase(bool on) { abilities_.backgroundErase = on; }
   // The terminal's size: erasing to the end of a row or the whole display is
   // used only when that cannot reach past the 80x25 cells drawn.
   void setScreenSize(int rows, int cols) {
@@ -91,10 +96,16 @@ class Renderer {
   bool erasable(const Cell& cell) const {
     if (!isBlank(cell)) return false;
     const Pen pen = penFor(cell);
-    return !pen.reverse && (backgroundErase_ || pen.bg < 0);
+    return !pen.reverse && (abilities_.backgroundErase || pen.bg < 0);
   }
-  bool mayEraseRowEnd() const { return screenCols_ == kCols; }
-  bool mayEraseDisplay() const { return mayEraseRowEnd() && screenRows_ == kRows; }
+  bool mayEraseRowEnd() const { return abilities_.eraseRowEnd && screenCols_ == kCols; }
+  bool canEraseDisplay() const { return abilities_.eraseDisplay || abilities_.eraseBelow; }
+  bool mayEraseDisplay() const {
+    return canEraseDisplay() && screenCols_ == kCols && screenRows_ == kRows;
+  }
+  // Erases the whole display in the current pen, with ED 2 or else from
+  // the top left corner down.
+  void appendEraseDisplay(std::string& out);
   int changedCells(const Grid& grid) const;
   // The whole display erased as most blanks of the grid look.
   void eraseDisplay(const Grid& grid, std::string& out);
@@ -119,7 +130,7 @@ class Renderer {
   int col_ = 1;
   std::optional<bool> cursorVisible_;
 
-  bool backgroundErase_ = false;
+  TerminalAbilities abilities_;
   int screenRows_ = kRows;
   int screenCols_ = kCols;
 };

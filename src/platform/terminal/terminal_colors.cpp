@@ -14,4 +14,10 @@ ColorMode colorModeFromTerminfo() {
   return colorModeFor(terminalAbilities());
 }
 
+std::optional<ColorMode> colorModeAskedFor(std::optional<ColorMode> option, const char* noColor) {
+  if (option) return option;
+  if (noColor != nullptr && *noColor != '\0') return ColorMode::none;
+  return std::nullopt;
+}
+
 }  // namespace kl

@@ -61,11 +61,13 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
                                    const TerminalAbilities& abilities)
-    : renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFor(abilities)),
+    : session_(abilities),
+      renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFor(abilities)),
       speaker_(options.soundDevice),
+      abilities_(abilities),
       files_(options.saveFolder),
       hallOfFameFolder_(options.hallOfFameFolder) {
-  renderer_.setBackgroundErase(abilities.backgroundErase);
+  renderer_.setAbilities(abilities);
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -112,8 +114,13 @@ void TerminalPlatform::waitForRoom() {
     if (interruptPending_) return;  // Ctrl+C ends the wait; the game then ends
     std::string message;
     message += esc::kResetAttributes;
-    message += esc::kEraseDisplay;
-    message += esc::kHome;
+    if (abilities_.eraseDisplay) {
+      message += esc::kEraseDisplay;
+      message += esc::kHome;
+    } else {
+      message += esc::kHome;
+      if (abilities_.eraseBelow) message += esc::kEraseBelow;
+    }
     message += kTooSmallMessage;
     session_.write(message);
     waited = true;

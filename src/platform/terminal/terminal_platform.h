@@ -27,6 +27,10 @@ GlyphMode glyphModeFromLocale();
 // eight), else the bright colours as SGR 90-97.
 ColorMode colorModeFor(const TerminalAbilities& abilities);
 ColorMode colorModeFromTerminfo();
+// The colours asked for: those of --colors when given, else none where
+// NO_COLOR (its value noColor, null when unset) is set and not empty, else
+// empty for the terminal's description to decide.
+std::optional<ColorMode> colorModeAskedFor(std::optional<ColorMode> option, const char* noColor);
 
 struct TerminalOptions {
   // Empty: no sound at all.
@@ -97,6 +101,7 @@ class TerminalPlatform final : public Platform {
   TerminalSession session_;
   Renderer renderer_;
   Speaker speaker_;
+  TerminalAbilities abilities_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::vector<Key> decoded_;

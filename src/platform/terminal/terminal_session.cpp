@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/control.h"
+#include "platform/terminal/command_line.h"
 #include "platform/terminal/escapes.h"
 
 namespace kl {
@@ -33,6 +34,8 @@ int gWakeWrite = -1;
 // as it was.
 int gOutput = STDOUT_FILENO;
 termios gSaved{};
+// What gives the terminal back, chosen before any handler can need it.
+std::string_view gRestore = esc::kRestore;
 volatile sig_atomic_t gActive = 0;  // a session owns the terminal
 
 // Signals that end the program: the terminal is restored, then the signal
@@ -53,8 +56,8 @@ std::size_t gPreviousCount = 0;
 void emergencyRestore() {
   if (!gActive) return;
   std::size_t done = 0;
-  while (done < esc::kRestore.size()) {
-    const ssize_t n = ::write(gOutput, esc::kRestore.data() + done, esc::kRestore.size() - done);
+  while (done < gRestore.size()) {
+    const ssize_t n = ::write(gOutput, gRestore.data() + done, gRestore.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -115,7 +118,7 @@ bool takeFlag(volatile sig_atomic_t& flag) {
 
 }  // namespace
 
-TerminalSession::TerminalSession() {
+TerminalSession::TerminalSession(const TerminalAbilities& abilities) {
   if (gActive) throw TerminalError("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw TerminalError("this game must be run in a terminal (stdin and stdout must be a tty)");
@@ -124,6 +127,11 @@ TerminalSession::TerminalSession() {
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
     throw TerminalError("this terminal cannot position the cursor (TERM is unset or \"dumb\")");
   }
+  if (!abilities.cursorAddress) {
+    throw TerminalError("this terminal cannot position the cursor as the game needs (TERM=" +
+                        printable(term) + ")");
+  }
+  gRestore = abilities.cursorVisibility ? esc::kRestore : esc::kRestoreShownCursor;
   if (::tcgetattr(STDIN_FILENO, &gSaved) != 0) {
     throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   }
@@ -183,7 +191,7 @@ void TerminalSession::enterRaw() {
 void TerminalSession::restore() {
   if (!gActive) return;
   try {
-    write(esc::kRestore);
+    write(gRestore);
   } catch (const TerminalGone&) {
     // Nobody is left to see it; the modes are still put back.
   }

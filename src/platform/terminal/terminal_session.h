@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/terminal/terminfo.h"
+
 namespace kl {
 
 // The terminal cannot be used: the message says why.
@@ -16,8 +18,9 @@ class TerminalError : public std::runtime_error {
 class TerminalSession {
  public:
   // Throws TerminalError when stdin or stdout is not a terminal or the
-  // terminal cannot position the cursor.
-  TerminalSession();
+  // terminal cannot position the cursor. The abilities say how to give the
+  // terminal back.
+  explicit TerminalSession(const TerminalAbilities& abilities = {});
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -142,7 +142,7 @@ bool holdsWithinTwoSeconds(const std::function<bool()>& check) {
 TEST_F(FileStoreTest, OnlyARegularFileIsReadAndNothingElseCanHoldTheRead) {
   // A FIFO with no writer would block a plain open for ever.
   ASSERT_EQ(::mkfifo((dir + "/NAM$.DAT").c_str(), 0600), 0);
-  ::symlink("/dev/zero", (dir + "/ZERO.DAT").c_str());
+  ASSERT_EQ(::symlink("/dev/zero", (dir + "/ZERO.DAT").c_str()), 0);
   fs::create_directory(dir + "/DIR.DAT");
   FileStore store(dir);
   for (const char* name : {"NAM$.DAT", "ZERO.DAT", "DIR.DAT"}) {

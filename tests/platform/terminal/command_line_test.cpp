@@ -155,9 +155,9 @@ TEST(CommandLine, MuteVariableSilencesUnlessEmptyOrZero) {
 TEST(CommandLine, HelpNamesTheOptionsAndExitStatuses) {
   const std::string help = helpText();
   for (const char* text :
-       {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NAM$.DAT", "--save-dir DIR",
-        "KESTRALOMBARDINE_SAVE_DIR", "--xdg-save-dir", "~/.local/share/kestralombardine",
-        "--scores", "  0 ", "  1 ", "  2 ", "  130 "}) {
+       {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT",
+        "--save-dir DIR", "KESTRALOMBARDINE_SAVE_DIR", "--xdg-save-dir",
+        "~/.local/share/kestralombardine", "--scores", "  0 ", "  1 ", "  2 ", "  130 "}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(versionText().starts_with("kestralombardine 1."));

@@ -162,6 +162,8 @@ class PtyProgram {
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
   const test::VtScreen& screen() const { return vt_; }
+  // The model terminal the output is fed to, set before any is read.
+  void modelTerminal(test::VtScreen vt) { vt_ = std::move(vt); }
 
   void send(std::string_view bytes) {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -292,11 +294,18 @@ bool cooked(const termios& t) {
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override { REQUIRE_BINARY(); }
-  // Waits until the program has taken the terminal and drawn something.
+  // Waits until the program has taken the terminal and drawn something: the
+  // first frame erases the display, with ED 2 or, where the terminal's entry
+  // does not list it, from the top left corner down.
   static void waitForFirstScreen(PtyProgram& p) {
     ASSERT_TRUE(p.started());
-    ASSERT_TRUE(
-        p.readUntil([&] { return p.output().find(esc::kEraseDisplay) != std::string::npos; }, 5s))
+    const std::string fromHome = std::string(esc::kHome) + std::string(esc::kEraseBelow);
+    ASSERT_TRUE(p.readUntil(
+        [&] {
+          return p.output().find(esc::kEraseDisplay) != std::string::npos ||
+                 p.output().find(fromHome) != std::string::npos;
+        },
+        5s))
         << "the program never took the terminal: " << p.output();
     p.readUntil([] { return false; }, 300ms);
   }
@@ -504,24 +513,45 @@ TEST_F(PtyTest, KeysTypedWhileTheTerminalIsTooSmallAnswerNothing) {
       << "a key typed once the question shows again answers it";
 }
 
-TEST_F(PtyTest, DumbTerminalIsRefused) {
-  PtyProgram p("dumb");
-  ASSERT_TRUE(p.started());
-  const std::optional<int> status = p.waitExit(5s);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0);
-  EXPECT_NE(p.output().find("dumb"), std::string::npos) << p.output();
+// A dumb terminal, and one whose entry positions the cursor otherwise (the
+// VT52's ESC Y), cannot show the game.
+TEST_F(PtyTest, TerminalWithoutCursorAddressingIsRefused) {
+  for (const std::string term : {"dumb", "vt52"}) {
+    SCOPED_TRACE(term);
+    PtyProgram p(term);
+    ASSERT_TRUE(p.started());
+    const std::optional<int> status = p.waitExit(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    EXPECT_NE(p.output().find("cannot position the cursor"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find(term), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find('\x1b'), std::string::npos) << "nothing sent to the terminal";
+  }
 }
 
 TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
   {
+    // vt100 lists neither colours, ech, civis and cnorm, nor clear as ED 2.
     PtyProgram p("vt100");
+    p.modelTerminal(test::VtScreen(
+        25, 80, false,
+        {.eraseCharacters = true, .cursorVisibility = true, .eraseDisplay = true, .colors = true}));
     waitForFirstScreen(p);
     ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
     for (const int v : p.screen().sgrValues()) {
       EXPECT_TRUE(v == 0 || v == 5 || v == 7) << "SGR " << v << " on a terminal without colour";
     }
     EXPECT_TRUE(p.screen().at(4, 6).reverse) << "the story box on red shows in reverse";
+    p.send("\r");
+    ASSERT_TRUE(
+        p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
+    // The line being typed shows the cursor, here without DECTCEM.
+    p.send("QZ");
+    ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"QZ"); }, 5s));
+    p.send("\x03");
+    ASSERT_TRUE(p.waitExit(5s).has_value());
+    EXPECT_TRUE(p.output().ends_with(esc::kRestoreShownCursor));
+    EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
   }
   PtyProgram p("xterm-256color", {}, {"--colors", "8"});
   waitForFirstScreen(p);
@@ -530,6 +560,23 @@ TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
   // The story box's yellow on red as bold brown (ANSI 3) on red.
   EXPECT_EQ(p.screen().at(4, 6).fg, 3);
   EXPECT_TRUE(p.screen().at(4, 6).bold);
+  EXPECT_EQ(p.screen().at(4, 6).bg, 1);
+}
+
+// NO_COLOR, set and not empty, is --colors 0; --colors still decides.
+TEST_F(PtyTest, NoColorSendsNoColourUnlessColoursAreAskedFor) {
+  {
+    PtyProgram p("xterm-256color", {}, {}, {"NO_COLOR=1"});
+    p.modelTerminal(test::VtScreen(25, 80, true, {.colors = true}));
+    waitForFirstScreen(p);
+    ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+    EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
+    EXPECT_TRUE(p.screen().at(4, 6).reverse) << "the story box on red shows in reverse";
+  }
+  PtyProgram p("xterm-256color", {}, {"--colors", "16"}, {"NO_COLOR=1"});
+  waitForFirstScreen(p);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
+  EXPECT_EQ(p.screen().at(4, 6).fg, 11) << "yellow as bright brown, SGR 93";
   EXPECT_EQ(p.screen().at(4, 6).bg, 1);
 }
 

@@ -74,9 +74,11 @@ inline ::testing::AssertionResult showsCell(const VtCell& shown, const Cell& wan
 }
 
 // Every cell of the model shows what the grid says, as the eye sees it, and
-// the cursor is where the grid puts it.
+// the cursor is where the grid puts it; a terminal that cannot hide its
+// cursor shows it all the time.
 inline ::testing::AssertionResult showsGrid(const VtScreen& vt, const Grid& grid, GlyphMode mode,
-                                            ColorMode colors = ColorMode::bright) {
+                                            ColorMode colors = ColorMode::bright,
+                                            bool hidesCursor = true) {
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
       const ::testing::AssertionResult shown =
@@ -87,7 +89,7 @@ inline ::testing::AssertionResult showsGrid(const VtScreen& vt, const Grid& grid
       }
     }
   }
-  if (vt.cursorVisible() != grid.cursorVisible) {
+  if (vt.cursorVisible() != (grid.cursorVisible || !hidesCursor)) {
     return ::testing::AssertionFailure() << "cursor visibility differs";
   }
   if (grid.cursorVisible && (vt.row() != grid.cursorRow || vt.col() != grid.cursorCol)) {
@@ -170,12 +172,12 @@ struct Pick {
 // differently from what the renderer means, every cell and the cursor as the
 // grid says, the cells outside the game's in the default background, and
 // neither a scroll nor a wrap.
+// The same with a renderer and a model terminal of the caller's.
 template <class Change>
-::testing::AssertionResult showsEachRandomGrid(GlyphMode mode, ColorMode colors,
-                                               const EraseSetup& setup, int steps, Pick& pick,
-                                               Change change) {
-  Renderer renderer = rendererFor(mode, setup, colors);
-  VtScreen vt(setup.rows, setup.cols, setup.backgroundErase);
+::testing::AssertionResult showsEachRandomGridOn(Renderer& renderer, VtScreen& vt, GlyphMode mode,
+                                                 ColorMode colors, const EraseSetup& setup,
+                                                 bool hidesCursor, int steps, Pick& pick,
+                                                 Change change) {
   Grid grid;
   for (int step = 0; step < steps; ++step) {
     change(grid);
@@ -195,7 +197,7 @@ template <class Change>
     if (!vt.errors().empty()) {
       return ::testing::AssertionFailure() << "step " << step << ": " << vt.errors().front();
     }
-    if (auto shown = showsGrid(vt, grid, mode, colors); !shown) {
+    if (auto shown = showsGrid(vt, grid, mode, colors, hidesCursor); !shown) {
       return ::testing::AssertionFailure() << "step " << step << ": " << shown.message();
     }
     if (auto outside = outsideKeepsTheDefault(vt, setup); !outside) {
@@ -207,6 +209,15 @@ template <class Change>
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+template <class Change>
+::testing::AssertionResult showsEachRandomGrid(GlyphMode mode, ColorMode colors,
+                                               const EraseSetup& setup, int steps, Pick& pick,
+                                               Change change) {
+  Renderer renderer = rendererFor(mode, setup, colors);
+  VtScreen vt(setup.rows, setup.cols, setup.backgroundErase);
+  return showsEachRandomGridOn(renderer, vt, mode, colors, setup, true, steps, pick, change);
 }
 
 }  // namespace kl::test

@@ -3,7 +3,8 @@
 // moves, CR, LF, SGR, erases of the display, of a row's end and of cells,
 // cursor visibility, UTF-8 text) to a cell model, keeps every SGR value,
 // and notes anything a real terminal would take differently from what the
-// renderer means: stray control bytes, unknown sequences, wraps and scrolls.
+// renderer means: stray control bytes, unknown sequences, sequences the
+// terminal it stands for lacks, wraps and scrolls.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -21,14 +22,27 @@ struct VtCell {
   bool reverse = false;
 };
 
+// The sequences a terminal's entry may leave out; the model takes each one
+// its terminal lacks as an error.
+struct VtLacks {
+  bool eraseCharacters = false;   // ECH
+  bool cursorVisibility = false;  // DECTCEM, CSI ?25 h and l
+  bool eraseDisplay = false;      // ED 2 (ED 0 is always there)
+  bool colors = false;            // SGR 30-47 and 90-97
+  bool relativeMoves = false;     // CUU, CUD, CUF, CUB
+  bool eraseRowEnd = false;       // EL
+  bool eraseBelow = false;        // ED 0
+};
+
 class VtScreen {
  public:
   // With backgroundErase (bce), erased cells take the current background;
   // without it, the terminal's default one.
-  explicit VtScreen(int rows = 25, int cols = 80, bool backgroundErase = true)
+  explicit VtScreen(int rows = 25, int cols = 80, bool backgroundErase = true, VtLacks lacks = {})
       : rows_(rows),
         cols_(cols),
         backgroundErase_(backgroundErase),
+        lacks_(lacks),
         cells_(static_cast<std::size_t>(rows * cols)) {}
 
   void feed(std::string_view bytes) {
@@ -195,6 +209,7 @@ class VtScreen {
     if (!params_.empty() && params_[0] == '?') {
       const std::string mode = params_.substr(1);
       if (mode == "25" && (final == 'h' || final == 'l')) {
+        if (lacks_.cursorVisibility) error(std::string("DECTCEM ") + final + " is not listed");
         cursorVisible_ = final == 'h';
       } else if (mode == "1049" || mode == "47" || mode == "1047") {
         alternateScreen_ = true;
@@ -212,26 +227,33 @@ class VtScreen {
         col_ = std::min(orDefault(p, 1, 1), cols_);
         break;
       case 'A':
-        row_ = std::max(1, row_ - n);
-        break;
       case 'B':
-        row_ = std::min(rows_, row_ + n);
-        break;
       case 'C':
-        col_ = std::min(cols_, col_ + n);
-        break;
       case 'D':
-        col_ = std::max(1, col_ - n);
+        if (lacks_.relativeMoves) error(std::string("relative move ") + final + " is not listed");
+        move(final, n);
         break;
       case 'J':
-        if (p[0] != 2) error("only ED 2 is expected");
-        for (VtCell& c : cells_) c = erased();
+        if (p[0] == 2) {
+          if (lacks_.eraseDisplay) error("ED 2 is not listed");
+          for (VtCell& c : cells_) c = erased();
+        } else if (p[0] <= 0) {
+          if (lacks_.eraseBelow) error("ED 0 is not listed");
+          for (int c = col_; c <= cols_; ++c) cell(row_, c) = erased();
+          for (int r = row_ + 1; r <= rows_; ++r) {
+            for (int c = 1; c <= cols_; ++c) cell(r, c) = erased();
+          }
+        } else {
+          error("only ED 0 and ED 2 are expected");
+        }
         break;
       case 'K':
+        if (lacks_.eraseRowEnd) error("EL is not listed");
         if (p[0] > 0) error("only EL 0 is expected");
         for (int c = col_; c <= cols_; ++c) cell(row_, c) = erased();
         break;
       case 'X':
+        if (lacks_.eraseCharacters) error("ECH is not listed");
         for (int c = col_; c < col_ + n && c <= cols_; ++c) cell(row_, c) = erased();
         break;
       case 'm':
@@ -244,8 +266,18 @@ class VtScreen {
     pendingWrap_ = false;
   }
 
+  void move(char final, int n) {
+    if (final == 'A') row_ = std::max(1, row_ - n);
+    if (final == 'B') row_ = std::min(rows_, row_ + n);
+    if (final == 'C') col_ = std::min(cols_, col_ + n);
+    if (final == 'D') col_ = std::max(1, col_ - n);
+  }
+
   void sgr(int v) {
     sgrValues_.push_back(v);
+    if (lacks_.colors && ((v >= 30 && v <= 47) || (v >= 90 && v <= 97))) {
+      error("colour SGR " + std::to_string(v) + " on a terminal without colour");
+    }
     if (v == 0) {
       fg_ = bg_ = -1;
       blink_ = bold_ = reverse_ = false;
@@ -269,6 +301,7 @@ class VtScreen {
   int rows_;
   int cols_;
   bool backgroundErase_;
+  VtLacks lacks_;
   std::vector<VtCell> cells_;
   int row_ = 1;
   int col_ = 1;
