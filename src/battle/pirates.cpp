@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/control.h"
 #include "core/cp437.h"
 #include "core/number_output.h"
 #include "core/number_text.h"
-#include "flow/game_end.h"
-#include "flow/turn_cycle.h"
 #include "market/prices.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
@@ -194,7 +193,7 @@ Next answer(Game& g, Battle& battle) {
   s.newsText = numberToText(battle.attackers) + " SHIP'S OF MAN CHU'S PIRATE FLEET SINK " +
                s.playerName + " THE TRADER";
   showNews(g);
-  playAgain(g);
+  throw ShipLost{};
 }
 
 void pirateShot(Game& g, Battle& battle) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/number_output.h"
-#include "flow/save_resume.h"
 #include "screen/layout.h"
 
 namespace kl {
@@ -69,6 +68,19 @@ void readAnswerKey(Game& g) {
   g.state.answer = key;
   g.con.tone(1000, 0.1f);
   clearMemo(g);
+}
+
+void saveQuestion(Game& g) {
+  Console& con = g.con;
+  // Each further 8 asks again: a loop, so that any number of them is safe.
+  do {
+    printMemo(con, 1, "Do you want to save, Y/N");
+    readAnswerKey(g);
+  } while (g.state.answer == "8");
+  if (g.state.answer != "Y") con.endProgram();
+  con.openFile(kSaveFileName, "O");
+  writeSaveRecord(con, g.state);
+  con.endProgram();
 }
 
 void readAnswer(Game& g) {

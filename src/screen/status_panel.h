@@ -13,5 +13,7 @@ void readAnswer(Game& g);
 // The same key reading with the 8 returned like any other key: the save
 // question's own answer, where a further 8 asks that question again.
 void readAnswerKey(Game& g);
+// Reached from readAnswer on the key 8; ends the program, saved or not.
+[[noreturn]] void saveQuestion(Game& g);
 
 }  // namespace kl

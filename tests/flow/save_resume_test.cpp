@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flow/program.h"
+#include "screen/status_panel.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
