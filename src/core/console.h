@@ -5,13 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/chance.h"
 #include "core/color.h"
+#include "core/file_slot.h"
 #include "core/grid.h"
 #include "core/platform.h"
 
@@ -23,8 +22,6 @@ struct LineValue {
   std::string text;  // for LineKind::text
   float number = 0;  // for LineKind::number
 };
-
-enum class FileMode { output, append, input };
 
 class Console {
  public:
@@ -79,18 +76,12 @@ class Console {
   void pause(int steps);
   [[noreturn]] void endProgram(int status = 0);
 
-  // --- the save file ---
+  // --- the save file, through the file slot ---
   void openFile(std::string_view name, std::string_view mode);
   float readFileNumber();
   void writeFileLine(std::string_view text);
   void closeFile();
-  // The file's first numbers, read without changing it or opening the file
-  // slot; `problem` says what makes an existing file unreadable.
-  struct FileCheck {
-    bool exists = false;
-    std::vector<float> numbers;
-    std::string problem;
-  };
+  using FileCheck = kl::FileCheck;
   FileCheck checkFileNumbers(std::string_view name, int count);
 
   // A failure message at the start of a new row, as the program ends.
@@ -104,7 +95,7 @@ class Console {
   int cursorCol() const { return grid_.cursorCol; }
 
   // Largest save file read; anything bigger is not a saved game.
-  static constexpr std::size_t kFileLimit = 1 << 20;
+  static constexpr std::size_t kFileLimit = FileSlot::kLimit;
 
  private:
   Cell blankCell() const;
@@ -113,7 +104,6 @@ class Console {
   void scrollUp();
   void beep();
   std::optional<Key> takeKey();
-  void checkFileError(FileStatus status);
 
   Platform& platform_;
   Grid grid_;
@@ -122,14 +112,7 @@ class Console {
   Generator generator_;
   ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
-
-  struct OpenFile {
-    std::string name;
-    FileMode mode = FileMode::input;
-    std::string bytes;     // output: what will be written; input: what was read
-    std::size_t read = 0;  // input position
-  };
-  std::optional<OpenFile> file_;
+  FileSlot file_;
 };
 
 }  // namespace kl
