@@ -155,6 +155,28 @@ void Console::newLine() {
   nextRow();
 }
 
+Console::ScreenArea Console::keepArea(int row, int col, int rows, int cols) const {
+  if (row < 1 || col < 1 || rows < 0 || cols < 0 || row + rows - 1 > kRows ||
+      col + cols - 1 > kCols) {
+    illegalFunctionCall();
+  }
+  ScreenArea area{row, col, rows, cols, {}, grid_.cursorRow, grid_.cursorCol, fg_, bg_};
+  area.cells.reserve(static_cast<std::size_t>(rows * cols));
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c) area.cells.push_back(grid_.at(r, c));
+  return area;
+}
+
+void Console::restoreArea(const ScreenArea& area) {
+  std::size_t i = 0;
+  for (int r = area.row; r < area.row + area.rows; ++r)
+    for (int c = area.col; c < area.col + area.cols; ++c) grid_.at(r, c) = area.cells.at(i++);
+  grid_.cursorRow = area.cursorRow;
+  grid_.cursorCol = area.cursorCol;
+  fg_ = area.fg;
+  bg_ = area.bg;
+}
+
 void Console::flush() {
   platform_.show(grid_);
 }
@@ -327,6 +349,10 @@ void Console::writeFileLine(std::string_view text) {
 
 void Console::closeFile() {
   file_.close();
+}
+
+FileWrite Console::tryCloseFile() {
+  return file_.tryClose();
 }
 
 FileCheck Console::checkFileNumbers(std::string_view name, int count) {

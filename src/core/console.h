@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/chance.h"
 #include "core/color.h"
@@ -46,6 +47,17 @@ class Console {
   void printFieldText(std::string_view text, bool endLine = false);
   void newLine();
 
+  // Part of the screen with the cursor and the colours of the moment, kept to
+  // be put back as it was: a question shown again after what came between.
+  struct ScreenArea {
+    int row = 1, col = 1, rows = 0, cols = 0;
+    std::vector<Cell> cells;
+    int cursorRow = 1, cursorCol = 1;
+    int fg = 7, bg = 0;
+  };
+  ScreenArea keepArea(int row, int col, int rows, int cols) const;
+  void restoreArea(const ScreenArea& area);
+
   // --- values and keyboard ---
   LineValue readLine(std::string_view prompt, bool questionMark, bool stayOnLine, LineKind kind);
   // The game's usual typed line: "? " after the question, then a new row.
@@ -81,6 +93,8 @@ class Console {
   float readFileNumber();
   void writeFileLine(std::string_view text);
   void closeFile();
+  // closeFile with a failed write given back rather than ending the program.
+  FileWrite tryCloseFile();
   using FileCheck = kl::FileCheck;
   FileCheck checkFileNumbers(std::string_view name, int count);
 

@@ -33,23 +33,27 @@ std::string_view beforeEndOfFile(std::string_view bytes) {
 }
 
 void checkFileError(FileStatus status) {
-  switch (status) {
-    case FileStatus::ok:
-      return;
-    case FileStatus::notFound:
-      fail("File not found");
-    case FileStatus::diskFull:
-      fail("Disk full");
-    case FileStatus::writeProtected:
-      fail("Disk Write Protect");
-    case FileStatus::tooLarge:
-    case FileStatus::ioError:
-      fail("Device I/O Error");
-  }
-  fail("Device I/O Error");
+  if (status != FileStatus::ok) fail(fileStatusMessage(status));
 }
 
 }  // namespace
+
+std::string fileStatusMessage(FileStatus status) {
+  switch (status) {
+    case FileStatus::ok:
+      return {};
+    case FileStatus::notFound:
+      return "File not found";
+    case FileStatus::diskFull:
+      return "Disk full";
+    case FileStatus::writeProtected:
+      return "Disk Write Protect";
+    case FileStatus::tooLarge:
+    case FileStatus::ioError:
+      return "Device I/O Error";
+  }
+  return "Device I/O Error";
+}
 
 void FileSlot::open(std::string_view name, std::string_view mode) {
   if (file_ || mode.empty()) illegalFunctionCall();
@@ -138,12 +142,16 @@ FileCheck FileSlot::check(std::string_view name, int count) {
 }
 
 void FileSlot::close() {
-  if (!file_) return;
+  checkFileError(tryClose().status);
+}
+
+FileWrite FileSlot::tryClose() {
+  if (!file_) return {};
   OpenFile open = std::move(*file_);
   file_.reset();
-  if (open.mode == FileMode::input) return;
+  if (open.mode == FileMode::input) return {};
   open.bytes.push_back('\x1a');
-  checkFileError(platform_.replaceFile(open.name, open.bytes));
+  return platform_.replaceFile(open.name, open.bytes);
 }
 
 }  // namespace kl

@@ -22,6 +22,9 @@ struct FileCheck {
   std::string problem;
 };
 
+// The game's message for a failed file operation: "Disk full" and the like.
+std::string fileStatusMessage(FileStatus status);
+
 class FileSlot {
  public:
   explicit FileSlot(Platform& platform) : platform_(platform) {}
@@ -36,6 +39,9 @@ class FileSlot {
   void writeLine(std::string_view text);
   // Writes an output or append file, with its end-of-file character.
   void close();
+  // The same, with a failed write given back rather than raised. The file is
+  // closed either way; the old one on disk is as it was.
+  FileWrite tryClose();
   bool isOpen() const { return file_.has_value(); }
   // Forgets the open file without writing it.
   void drop() { file_.reset(); }

@@ -35,6 +35,14 @@ struct FileRead {
   std::string bytes;
 };
 
+// How a write went. After a failure: the folder the file was to go in, as a
+// full path, and the reason in the system's words ("permission denied").
+struct FileWrite {
+  FileStatus status = FileStatus::ok;
+  std::string folder;
+  std::string reason;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -61,7 +69,7 @@ class Platform {
   virtual FileRead readFile(std::string_view name, std::size_t limit) = 0;
   // Replaces the file's whole content; the old content stays until the new one
   // is complete on disk.
-  virtual FileStatus replaceFile(std::string_view name, std::string_view bytes) = 0;
+  virtual FileWrite replaceFile(std::string_view name, std::string_view bytes) = 0;
 };
 
 }  // namespace kl

@@ -80,7 +80,7 @@ class HeadlessPlatform : public Platform {
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
   FileRead readFile(std::string_view name, std::size_t limit) override;
-  FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override;
 
  private:
   std::deque<Key> keys_;
