@@ -86,6 +86,8 @@ class Console {
   void pauseBrief();
   // A pause of `steps` counter steps, the unit the four pauses are counted in.
   void pause(int steps);
+  // The sound of a refused key: 1000 hertz, then 500, a clock tick each.
+  void beep();
   [[noreturn]] void endProgram(int status = 0);
 
   // --- the save file, through the file slot ---
@@ -116,7 +118,6 @@ class Console {
   void putChar(std::uint8_t code);
   void nextRow();
   void scrollUp();
-  void beep();
   std::optional<Key> takeKey();
 
   Platform& platform_;
