@@ -263,9 +263,12 @@ int FileStore::replaceNamed(const std::string& target, std::string_view bytes, m
 
 std::string FileStore::fullFolder() const {
   std::error_code ignored;
-  const std::filesystem::path full = std::filesystem::absolute(directory_, ignored);
+  std::filesystem::path full = std::filesystem::absolute(directory_, ignored);
   if (full.empty()) return directory_;
-  return full.lexically_normal().string();
+  full = full.lexically_normal();
+  // "/usr/." is "/usr/" once normal: the folder is named without the slash.
+  if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+  return full.string();
 }
 
 FileWrite FileStore::replace(std::string_view name, std::string_view bytes) {

@@ -108,9 +108,12 @@ TEST_F(FileStoreTest, AMissingFolderIsNamedInFullWithItsReason) {
   EXPECT_EQ(written.status, FileStatus::ioError);
   EXPECT_EQ(written.folder, dir + "/gone");
   EXPECT_EQ(written.reason, "the folder does not exist");
-  // A folder given relative to the current one is named from the root.
+  // A folder given relative to the current one is named from the root, as
+  // the current one itself is.
   FileStore relative("./no-such-folder/../gone-too");
   EXPECT_EQ(relative.replace("NAM$.DAT", "new").folder, (fs::current_path() / "gone-too").string());
+  FileStore dotted(dir + "/gone/.");
+  EXPECT_EQ(dotted.replace("NAM$.DAT", "new").folder, dir + "/gone");
 }
 
 TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
