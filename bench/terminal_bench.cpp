@@ -64,7 +64,7 @@ class RecordingPlatform final : public Platform {
   FileRead readFile(std::string_view, std::size_t) override {
     return FileRead{FileStatus::notFound, {}};
   }
-  FileStatus replaceFile(std::string_view, std::string_view) override { return FileStatus::ok; }
+  FileWrite replaceFile(std::string_view, std::string_view) override { return {}; }
 
   std::size_t bytes = 0;
   std::size_t firstFrameBytes = 0;

@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/control.h"
 #include "core/cp437.h"
 #include "core/number_output.h"
 #include "core/number_text.h"
-#include "flow/game_end.h"
-#include "flow/turn_cycle.h"
 #include "market/prices.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
@@ -58,11 +57,6 @@ struct Battle {
 // Where the battle goes after one step.
 enum class Next { volley, pirateShot, victory, escaped };
 
-void printAt(Console& con, int row, int col, std::string_view text) {
-  con.setCursor(row, col);
-  con.printText(text);
-}
-
 // Memo line 1 to 3 blanked from column 40 for `width` cells.
 void blankMemo(Console& con, int line, int width = kMemoWidth) {
   printMemo(con, line, std::string(static_cast<std::size_t>(width), ' '));
@@ -75,14 +69,14 @@ void cannonSound(Console& con) {
 
 void drawPirateShip(Console& con) {
   for (int row = kPictureTop; row <= kPictureBottom; ++row)
-    printAt(con, row, kPictureColumn, std::string(kPictureWidth, ' '));
+    printAt(con, row, kPictureColumn, std::string(kPictureWidth, ' '), EndLine::no);
   con.setColor(kSeaColor);
-  printAt(con, 11, kPictureColumn, cp437("▓██▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"));
+  printAt(con, 11, kPictureColumn, cp437("▓██▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"), EndLine::no);
   con.setColor(Color::brightWhite);
-  printAt(con, 10, kPictureColumn, "     \\             /     ");
-  printAt(con, 9, kPictureColumn, "   \\_   o   o   o   _/   ");
+  printAt(con, 10, kPictureColumn, "     \\             /     ", EndLine::no);
+  printAt(con, 9, kPictureColumn, "   \\_   o   o   o   _/   ", EndLine::no);
   con.setColor(kDeckColor, Color::black);
-  printAt(con, 8, kPictureColumn, "  ______");
+  printAt(con, 8, kPictureColumn, "  ______", EndLine::no);
   con.setColor(kMastColor);
   con.printText("I");
   con.setColor(kDeckColor);
@@ -94,10 +88,10 @@ void drawPirateShip(Console& con) {
   const std::string sails = cp437("      ░░░░░  ░░░░░");
   for (int row : {7, 6, 5}) {
     con.setColor(Color::brightWhite, Color::black);
-    printAt(con, row, kPictureColumn, sails);
+    printAt(con, row, kPictureColumn, sails, EndLine::no);
   }
   con.setColor(Color::brightWhite, Color::black);
-  printAt(con, 5, kPictureColumn + 1, cp437("     ░░░░░  ░░░░░      "));
+  printAt(con, 5, kPictureColumn + 1, cp437("     ░░░░░  ░░░░░      "), EndLine::no);
 }
 
 // The manifest box as it was before the picture, with the ship's values.
@@ -105,19 +99,19 @@ void redrawManifest(Game& g) {
   Console& con = g.con;
   const GameState& s = g.state;
   con.setColor(kManifestFrame);
-  printAt(con, 5, 27, cp437("║     Ship's Manifest     ║"));
-  printAt(con, 6, 27, cp437("╟─────────────────────────╢"));
+  printAt(con, 5, 27, cp437("║     Ship's Manifest     ║"), EndLine::no);
+  printAt(con, 6, 27, cp437("╟─────────────────────────╢"), EndLine::no);
   con.setColor(kShipValues);
   con.setCursor(7, 30);
   printField(con, "HOLD:#####", s.holdCapacity);
-  printAt(con, 7, 40, "  GUNS: ");
+  printAt(con, 7, 40, "  GUNS: ", EndLine::no);
   printNumber(con, s.guns);
   for (Goods good : allGoods) {
     const int row = 8 + good;
     std::string label = std::string(" ") + goodsNames[good];
     label.resize(kPictureWidth, ' ');
     con.setColor(kGoodsLabel);
-    printAt(con, row, kPictureColumn, label);
+    printAt(con, row, kPictureColumn, label, EndLine::no);
     con.setColor(Color::brightWhite);
     con.setCursor(row, 47);
     printField(con, "#####", s.aboard[good]);
@@ -127,11 +121,11 @@ void redrawManifest(Game& g) {
 // One cannon flash at a gun port, and its sound.
 void flash(Console& con, int column) {
   con.setColor(kFlashColor);
-  printAt(con, kGunRow, column, cp437("███"));
+  printAt(con, kGunRow, column, cp437("███"), EndLine::no);
   // Held for the briefest pause, so that the flash reaches the screen.
   con.pauseBrief();
   con.setColor(Color::brightWhite);
-  printAt(con, kGunRow, column, " o ");
+  printAt(con, kGunRow, column, " o ", EndLine::no);
   cannonSound(con);
 }
 
@@ -203,7 +197,7 @@ Next answer(Game& g, Battle& battle) {
   s.newsText = numberToText(battle.attackers) + " SHIP'S OF MAN CHU'S PIRATE FLEET SINK " +
                s.playerName + " THE TRADER";
   showNews(g);
-  playAgain(g);
+  throw ShipLost{};
 }
 
 void pirateShot(Game& g, Battle& battle) {

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/control.h"
+#include "core/line_editor.h"
 #include "core/number_text.h"
 
 namespace kl {
 namespace {
 
-constexpr std::size_t kLineLimit = 255;
 // One pause counter step: pauseLong's 14204 steps last about three seconds.
 constexpr std::chrono::nanoseconds kPauseStep{211'208};
 constexpr double kTicksPerSecond = 18.2;
@@ -55,25 +55,9 @@ bool parseTextLine(std::string_view line, std::string& value) {
   return isBlank(rest);
 }
 
-// The next comma- or line-separated item of a file's text, skipping the
-// blanks and line ends before it; nothing when the text is used up.
-std::optional<std::string_view> nextFileItem(std::string_view bytes, std::size_t& at) {
-  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
-  if (at >= bytes.size()) return std::nullopt;
-  std::size_t end = bytes.find_first_of(",\r\n", at);
-  if (end == std::string_view::npos) end = bytes.size();
-  std::string_view item = bytes.substr(at, end - at);
-  at = end < bytes.size() && bytes[end] == ',' ? end + 1 : end;
-  return item;
-}
-
-std::string_view beforeEndOfFile(std::string_view bytes) {
-  return bytes.substr(0, bytes.find('\x1a'));
-}
-
 }  // namespace
 
-Console::Console(Platform& platform) : platform_(platform) {}
+Console::Console(Platform& platform) : platform_(platform), file_(platform) {}
 
 // ---------------------------------------------------------------- screen
 
@@ -171,6 +155,28 @@ void Console::newLine() {
   nextRow();
 }
 
+Console::ScreenArea Console::keepArea(int row, int col, int rows, int cols) const {
+  if (row < 1 || col < 1 || rows < 0 || cols < 0 || row + rows - 1 > kRows ||
+      col + cols - 1 > kCols) {
+    illegalFunctionCall();
+  }
+  ScreenArea area{row, col, rows, cols, {}, grid_.cursorRow, grid_.cursorCol, fg_, bg_};
+  area.cells.reserve(static_cast<std::size_t>(rows * cols));
+  for (int r = row; r < row + rows; ++r)
+    for (int c = col; c < col + cols; ++c) area.cells.push_back(grid_.at(r, c));
+  return area;
+}
+
+void Console::restoreArea(const ScreenArea& area) {
+  std::size_t i = 0;
+  for (int r = area.row; r < area.row + area.rows; ++r)
+    for (int c = area.col; c < area.col + area.cols; ++c) grid_.at(r, c) = area.cells.at(i++);
+  grid_.cursorRow = area.cursorRow;
+  grid_.cursorCol = area.cursorCol;
+  fg_ = area.fg;
+  bg_ = area.bg;
+}
+
 void Console::flush() {
   platform_.show(grid_);
 }
@@ -220,11 +226,10 @@ LineValue Console::readLine(std::string_view prompt, bool questionMark, bool sta
     // moves that cell up with the screen.
     int startRow = grid_.cursorRow;
     int startCol = grid_.cursorCol;
-    std::string line;
-    std::size_t pos = 0;
+    LineEditor editor;
     std::size_t drawn = 0;
-    bool inserting = true;
-    auto redraw = [&] {
+    auto redraw = [&](std::size_t cursor) {
+      const std::string& line = editor.text();
       int before = scrolls_;
       grid_.cursorRow = startRow;
       grid_.cursorCol = startCol;
@@ -232,73 +237,23 @@ LineValue Console::readLine(std::string_view prompt, bool questionMark, bool sta
       for (std::size_t i = line.size(); i < drawn; ++i) putChar(' ');
       drawn = line.size();
       startRow = std::max(1, startRow - (scrolls_ - before));
-      int offset = startCol - 1 + static_cast<int>(pos);
+      int offset = startCol - 1 + static_cast<int>(cursor);
       grid_.cursorRow = std::min(kRows, startRow + offset / kCols);
       grid_.cursorCol = offset % kCols + 1;
-    };
-    auto insert = [&](char c) {
-      if (inserting || pos == line.size()) {
-        if (line.size() >= kLineLimit) return false;
-        line.insert(pos, 1, c);
-      } else {
-        line[pos] = c;
-      }
-      ++pos;
-      return true;
     };
 
     grid_.cursorVisible = true;
     for (;;) {
       flush();
-      Key key = platform_.waitKey();
-      bool ok = true;
-      if (key.code == 13) break;
-      if (key.code == 0) {
-        switch (key.scan) {
-          case scan::kLeft:
-            ok = pos > 0;
-            if (ok) --pos;
-            break;
-          case scan::kRight:
-            ok = pos < line.size();
-            if (ok) ++pos;
-            break;
-          case scan::kDelete:
-            ok = pos < line.size();
-            if (ok) line.erase(pos, 1);
-            break;
-          case scan::kInsert:
-            inserting = !inserting;
-            break;
-          case scan::kEnd:
-            pos = line.size();
-            break;
-          case scan::kCtrlEnd:
-            line.erase(pos);
-            break;
-          default:
-            ok = false;
-        }
-      } else if (key.code == 8) {
-        ok = pos > 0;
-        if (ok) line.erase(--pos, 1);
-      } else if (key.code == 27) {
-        line.clear();
-        pos = 0;
-      } else if (key.code == 9) {
-        do {
-          ok = insert(' ');
-        } while (ok && pos % 8 != 0);
-      } else {
-        ok = insert(static_cast<char>(key.code));
-      }
-      redraw();
-      if (!ok) beep();
+      const LineEditor::Result result = editor.press(platform_.waitKey());
+      if (result == LineEditor::Result::entered) break;
+      redraw(editor.cursor());
+      if (result == LineEditor::Result::refused) beep();
     }
     grid_.cursorVisible = false;
-    pos = line.size();
-    redraw();
+    redraw(editor.text().size());
     if (!stayOnLine) nextRow();
+    const std::string& line = editor.text();
 
     LineValue value;
     bool accepted;
@@ -364,14 +319,14 @@ void Console::pauseBrief() {
 }
 
 void Console::endProgram(int status) {
-  if (file_) closeFile();
+  if (file_.isOpen()) closeFile();
   flush();
   throw ProgramEnd{status};
 }
 
 void Console::writeFailure(std::string_view message) {
   // No file is left half-written: a failed output is simply not saved.
-  file_.reset();
+  file_.drop();
   grid_.cursorVisible = false;
   if (grid_.cursorCol != 1) nextRow();
   printText(message, true);
@@ -380,116 +335,28 @@ void Console::writeFailure(std::string_view message) {
 
 // ---------------------------------------------------------------- file
 
-void Console::checkFileError(FileStatus status) {
-  switch (status) {
-    case FileStatus::ok:
-      return;
-    case FileStatus::notFound:
-      fail("File not found");
-    case FileStatus::diskFull:
-      fail("Disk full");
-    case FileStatus::writeProtected:
-      fail("Disk Write Protect");
-    case FileStatus::tooLarge:
-    case FileStatus::ioError:
-      fail("Device I/O Error");
-  }
-  fail("Device I/O Error");
-}
-
 void Console::openFile(std::string_view name, std::string_view mode) {
-  if (file_ || mode.empty()) illegalFunctionCall();
-  OpenFile open;
-  open.name = std::string(name);
-  switch (mode.front()) {
-    case 'O':
-    case 'o':
-      open.mode = FileMode::output;
-      break;
-    case 'A':
-    case 'a': {
-      open.mode = FileMode::append;
-      FileRead old = platform_.readFile(name, kFileLimit);
-      if (old.status != FileStatus::notFound) checkFileError(old.status);
-      // Writing starts over the end-of-file character that ends the file.
-      open.bytes = beforeEndOfFile(old.bytes);
-      break;
-    }
-    case 'I':
-    case 'i': {
-      open.mode = FileMode::input;
-      FileRead old = platform_.readFile(name, kFileLimit);
-      checkFileError(old.status);
-      open.bytes = beforeEndOfFile(old.bytes);
-      break;
-    }
-    default:
-      fail("Bad file mode");
-  }
-  file_ = std::move(open);
-}
-
-void Console::writeFileLine(std::string_view text) {
-  if (!file_ || file_->mode == FileMode::input) fail("Bad file mode");
-  file_->bytes.append(text);
-  file_->bytes.append("\r\n");
+  file_.open(name, mode);
 }
 
 float Console::readFileNumber() {
-  if (!file_ || file_->mode != FileMode::input) fail("Bad file mode");
-  std::optional<std::string_view> item = nextFileItem(file_->bytes, file_->read);
-  if (!item) fail("Input past end");
-  ScanResult scanned = scanNumber(*item);
-  if (scanned.overflow) fail("Overflow");
-  return scanned.number;
+  return file_.readNumber();
 }
 
-Console::FileCheck Console::checkFileNumbers(std::string_view name, int count) {
-  FileCheck check;
-  FileRead read = platform_.readFile(name, kFileLimit);
-  const std::string shownName(name);
-  switch (read.status) {
-    case FileStatus::notFound:
-      return check;
-    case FileStatus::tooLarge:
-      check.exists = true;
-      check.problem = shownName + " is too large to be a saved game";
-      return check;
-    case FileStatus::ok:
-      check.exists = true;
-      break;
-    default:
-      check.exists = true;
-      check.problem = shownName + " cannot be read";
-      return check;
-  }
-  std::string_view bytes = beforeEndOfFile(read.bytes);
-  std::size_t at = 0;
-  for (int i = 1; i <= count; ++i) {
-    std::optional<std::string_view> item = nextFileItem(bytes, at);
-    if (!item) {
-      check.problem =
-          shownName + " is damaged: it holds fewer than " + std::to_string(count) + " numbers";
-      return check;
-    }
-    ScanResult scanned = scanNumber(*item);
-    bool isNumber = scanned.rest.size() < item->size() && isBlank(scanned.rest);
-    if (!isNumber || scanned.overflow) {
-      check.problem = shownName + " is damaged: item " + std::to_string(i) + " is not a number";
-      return check;
-    }
-    check.numbers.push_back(scanned.number);
-  }
-  return check;
+void Console::writeFileLine(std::string_view text) {
+  file_.writeLine(text);
 }
 
 void Console::closeFile() {
-  if (!file_) return;
-  OpenFile open = std::move(*file_);
-  file_.reset();
-  if (open.mode == FileMode::input) return;
-  open.bytes.push_back('\x1a');
-  checkFileError(platform_.replaceFile(open.name, open.bytes));
+  file_.close();
+}
+
+FileWrite Console::tryCloseFile() {
+  return file_.tryClose();
+}
+
+FileCheck Console::checkFileNumbers(std::string_view name, int count) {
+  return file_.check(name, count);
 }
 
 }  // namespace kl

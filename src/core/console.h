@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/chance.h"
 #include "core/color.h"
+#include "core/file_slot.h"
 #include "core/grid.h"
 #include "core/platform.h"
 
@@ -23,8 +23,6 @@ struct LineValue {
   std::string text;  // for LineKind::text
   float number = 0;  // for LineKind::number
 };
-
-enum class FileMode { output, append, input };
 
 class Console {
  public:
@@ -48,6 +46,17 @@ class Console {
   // A picture field: written where the cursor is, never moved.
   void printFieldText(std::string_view text, bool endLine = false);
   void newLine();
+
+  // Part of the screen with the cursor and the colours of the moment, kept to
+  // be put back as it was: a question shown again after what came between.
+  struct ScreenArea {
+    int row = 1, col = 1, rows = 0, cols = 0;
+    std::vector<Cell> cells;
+    int cursorRow = 1, cursorCol = 1;
+    int fg = 7, bg = 0;
+  };
+  ScreenArea keepArea(int row, int col, int rows, int cols) const;
+  void restoreArea(const ScreenArea& area);
 
   // --- values and keyboard ---
   LineValue readLine(std::string_view prompt, bool questionMark, bool stayOnLine, LineKind kind);
@@ -77,20 +86,18 @@ class Console {
   void pauseBrief();
   // A pause of `steps` counter steps, the unit the four pauses are counted in.
   void pause(int steps);
+  // The sound of a refused key: 1000 hertz, then 500, a clock tick each.
+  void beep();
   [[noreturn]] void endProgram(int status = 0);
 
-  // --- the save file ---
+  // --- the save file, through the file slot ---
   void openFile(std::string_view name, std::string_view mode);
   float readFileNumber();
   void writeFileLine(std::string_view text);
   void closeFile();
-  // The file's first numbers, read without changing it or opening the file
-  // slot; `problem` says what makes an existing file unreadable.
-  struct FileCheck {
-    bool exists = false;
-    std::vector<float> numbers;
-    std::string problem;
-  };
+  // closeFile with a failed write given back rather than ending the program.
+  FileWrite tryCloseFile();
+  using FileCheck = kl::FileCheck;
   FileCheck checkFileNumbers(std::string_view name, int count);
 
   // --- the hall of fame, kept by the platform ---
@@ -107,16 +114,14 @@ class Console {
   int cursorCol() const { return grid_.cursorCol; }
 
   // Largest save file read; anything bigger is not a saved game.
-  static constexpr std::size_t kFileLimit = 1 << 20;
+  static constexpr std::size_t kFileLimit = FileSlot::kLimit;
 
  private:
   Cell blankCell() const;
   void putChar(std::uint8_t code);
   void nextRow();
   void scrollUp();
-  void beep();
   std::optional<Key> takeKey();
-  void checkFileError(FileStatus status);
 
   Platform& platform_;
   Grid grid_;
@@ -125,14 +130,7 @@ class Console {
   Generator generator_;
   ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
-
-  struct OpenFile {
-    std::string name;
-    FileMode mode = FileMode::input;
-    std::string bytes;     // output: what will be written; input: what was read
-    std::size_t read = 0;  // input position
-  };
-  std::optional<OpenFile> file_;
+  FileSlot file_;
 };
 
 }  // namespace kl

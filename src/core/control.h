@@ -22,14 +22,23 @@ struct BreakRequest {};
 // The terminal went away (hang-up, EIO): nothing more can be shown.
 struct TerminalGone {};
 
-// The next pass of the turn cycle starts at once.
+// The next pass of the turn cycle starts at once, abandoning this month.
 struct NextMonth {};
 
-// A finished game restarts start-up with a cleared state.
-struct PlayAgain {};
+// The ship went down, by storm or by the pirates, its news already shown:
+// the game is over.
+struct ShipLost {};
+
+// The captain took the retirement: the game is over, with the millionaire's
+// banner and siren to come.
+struct CaptainRetired {};
 
 [[noreturn]] inline void fail(std::string message) {
   throw Failure{std::move(message)};
+}
+
+[[noreturn]] inline void startNextMonth() {
+  throw NextMonth{};
 }
 
 }  // namespace kl

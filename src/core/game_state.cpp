@@ -1,6 +1,7 @@
 #include "core/game_state.h"
 
 #include "core/control.h"
+#include "core/number_output.h"
 #include "core/number_text.h"
 
 namespace kl {
@@ -42,6 +43,10 @@ SaveRecord saveRecord(const GameState& s) {
   r[i++] = s.holdCapacity;
   r[i++] = s.guns;
   return r;
+}
+
+void writeSaveRecord(Console& con, const GameState& s) {
+  writeFileNumbers(con, saveRecord(s));
 }
 
 void loadSaveRecord(GameState& s, const SaveRecord& r) {

@@ -5,6 +5,8 @@
 
 namespace kl {
 
+class Console;
+
 // The four goods, in this order everywhere.
 enum Goods : int { opium = 0, silk = 1, arms = 2, general = 3 };
 inline constexpr int kGoodsCount = 4;
@@ -23,6 +25,8 @@ inline constexpr int atSea = 8;
 
 inline constexpr int kSaveRecordSize = 20;
 using SaveRecord = std::array<float, kSaveRecordSize>;
+// The one save file, beside the program's other files.
+inline constexpr const char* kSaveFileName = "NAM$.DAT";
 
 struct GameState {
   float month = 0;
@@ -60,6 +64,8 @@ void setPortNames(GameState& state);
 // The twenty saved numbers in their fixed order, and back.
 SaveRecord saveRecord(const GameState& state);
 void loadSaveRecord(GameState& state, const SaveRecord& record);
+// The record as one line of the open file.
+void writeSaveRecord(Console& con, const GameState& state);
 
 // A month's interest, before the cut to a whole number: the bank pays a 24th
 // of the balance, the debt grows by a tenth. Past single precision the result

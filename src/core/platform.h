@@ -45,6 +45,14 @@ struct Retirement {
   friend bool operator==(const Retirement&, const Retirement&) = default;
 };
 
+// How a write went. After a failure: the folder the file was to go in, as a
+// full path, and the reason in the system's words ("permission denied").
+struct FileWrite {
+  FileStatus status = FileStatus::ok;
+  std::string folder;
+  std::string reason;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -71,7 +79,7 @@ class Platform {
   virtual FileRead readFile(std::string_view name, std::size_t limit) = 0;
   // Replaces the file's whole content; the old content stays until the new one
   // is complete on disk.
-  virtual FileStatus replaceFile(std::string_view name, std::string_view bytes) = 0;
+  virtual FileWrite replaceFile(std::string_view name, std::string_view bytes) = 0;
   // Enters a retirement in the backend's hall of fame; one that keeps none
   // ignores it. Never shows anything: the game's screens stay as they are.
   virtual void recordRetirement(const Retirement& /*retirement*/) {}

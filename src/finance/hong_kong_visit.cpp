@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/control.h"
 #include "core/number_output.h"
 #include "core/number_text.h"
-#include "flow/game_end.h"
 #include "screen/amount_question.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
@@ -13,6 +13,8 @@
 
 namespace kl {
 namespace {
+
+constexpr float kMillionaire = 1'000'000;
 
 // Wu threatens above this debt, and his men may strike above the second.
 constexpr float kThreateningDebt = 10000;
@@ -130,6 +132,19 @@ float askWithdrawal(Game& g) {
 }
 
 }  // namespace
+
+void retirementCheck(Game& g) {
+  GameState& s = g.state;
+  // Cargo, aboard or stored, does not count. A sum past single precision is
+  // only compared, never kept: far past the million, or far below it.
+  const float netWorth = s.cash - s.debt + s.bankBalance;
+  if (!(netWorth >= kMillionaire)) return;
+  printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
+  s.answer = g.con.readTextLine();
+  if (s.answer != "Y" && s.answer != "y") return;
+  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
+  throw CaptainRetired{};
+}
 
 void hongKongVisit(Game& g) {
   retirementCheck(g);

@@ -2,14 +2,12 @@
 
 #include <string>
 
-#include "core/control.h"
 #include "core/number_output.h"
 #include "screen/layout.h"
 
 namespace kl {
 namespace {
 
-constexpr float kMillionaire = 1'000'000;
 constexpr float kSirenTone = 0.1f;  // ticks
 constexpr int kSirenRuns = 10;
 
@@ -30,21 +28,6 @@ bool isNo(const std::string& line) {
 }
 
 }  // namespace
-
-void retirementCheck(Game& g) {
-  GameState& s = g.state;
-  // Cargo, aboard or stored, does not count. A sum past single precision is
-  // only compared, never kept: far past the million, or far below it.
-  const float netWorth = s.cash - s.debt + s.bankBalance;
-  if (!(netWorth >= kMillionaire)) return;
-  printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
-  s.answer = g.con.readTextLine();
-  if (!isYes(s.answer)) return;
-  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
-  millionaireScreen(g);
-  millionaireSiren(g.con);
-  playAgain(g);
-}
 
 void millionaireScreen(Game& g) {
   Console& con = g.con;
@@ -83,7 +66,6 @@ void playAgain(Game& g) {
   // Nothing of this game goes on: the save file and the generator are all
   // that outlive it.
   s = GameState{};
-  throw PlayAgain{};
 }
 
 }  // namespace kl

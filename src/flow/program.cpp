@@ -2,6 +2,7 @@
 
 #include "core/control.h"
 #include "core/game.h"
+#include "flow/game_end.h"
 #include "flow/start_up.h"
 
 namespace kl {
@@ -19,13 +20,20 @@ void lastWords(Console& con, std::string_view message) {
 
 int runProgram(Console& con) {
   try {
+    // One game a pass: start-up never returns, so a game is over only when
+    // the ship is lost or the captain retires. A yes to the play-again
+    // question comes back here for a fresh start-up with every field
+    // cleared; the generator runs on.
     for (;;) {
       Game g{con, {}};
       try {
         startUp(g);
-      } catch (const PlayAgain&) {
-        // A fresh start-up with every field cleared; the generator runs on.
+      } catch (const CaptainRetired&) {
+        millionaireScreen(g);
+        millionaireSiren(con);
+      } catch (const ShipLost&) {
       }
+      playAgain(g);
     }
   } catch (const ProgramEnd& end) {
     return end.status;

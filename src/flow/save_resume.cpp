@@ -3,10 +3,7 @@
 #include <string>
 
 #include "core/control.h"
-#include "core/number_output.h"
 #include "flow/start_up.h"
-#include "screen/layout.h"
-#include "screen/status_panel.h"
 
 namespace kl {
 namespace {
@@ -27,26 +24,13 @@ void checkSaveFile(Console& con) {
 
 }  // namespace
 
-void saveQuestion(Game& g) {
-  Console& con = g.con;
-  // Each further 8 asks again: a loop, so that any number of them is safe.
-  do {
-    printMemo(con, 1, "Do you want to save, Y/N");
-    readAnswerKey(g);
-  } while (g.state.answer == "8");
-  if (g.state.answer != "Y") con.endProgram();
-  con.openFile(kSaveFileName, "O");
-  writeFileNumbers(con, saveRecord(g.state));
-  con.endProgram();
-}
-
 void resumeGame(Game& g) {
   Console& con = g.con;
   checkSaveFile(con);
   // The new-game record goes behind whatever the file holds, so a missing
   // file resumes as a new game; the first record is the one read back.
   con.openFile(kSaveFileName, "A");
-  writeFileNumbers(con, saveRecord(g.state));
+  writeSaveRecord(con, g.state);
   con.closeFile();
   con.openFile(kSaveFileName, "I");
   SaveRecord record{};

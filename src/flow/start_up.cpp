@@ -5,11 +5,16 @@
 #include "core/cp437.h"
 #include "flow/save_resume.h"
 #include "flow/turn_cycle.h"
+#include "screen/layout.h"
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
 
 namespace kl {
 namespace {
+
+// The longest name: it goes into memo lines and news flashes, which hold a
+// line of this many characters.
+constexpr auto kLongestName = static_cast<std::size_t>(kNewsWidth);
 
 std::string repeat(std::string_view glyph, int count) {
   std::string out;
@@ -176,6 +181,12 @@ void enterName(Game& g) {
     }
     if (static_cast<unsigned char>(key[0]) > 90) key[0] = static_cast<char>(key[0] - 32);
     if (key == "\r") return;
+    // A key that would make the name too long is refused as the line
+    // editor refuses one: a beep, and nothing taken.
+    if (g.state.playerName.size() + key.size() > kLongestName) {
+      con.beep();
+      continue;
+    }
     g.state.playerName += key;
     con.printText(key);
   }

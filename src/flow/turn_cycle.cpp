@@ -50,8 +50,4 @@ void monthlyStep(Game& g) {
   }
 }
 
-void startNextMonth() {
-  throw NextMonth{};
-}
-
 }  // namespace kl

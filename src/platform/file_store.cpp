@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 #include <utility>
 
 namespace kl {
@@ -64,11 +67,11 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // The new content, complete (on disk when synced), with the permissions it is
-// to have.
-FileStatus fill(int fd, std::string_view bytes, mode_t mode, bool sync) {
-  if (!writeAll(fd, bytes) || (sync && ::fsync(fd) != 0)) return fileStatusFromErrno(errno);
+// to have; 0, or the errno of the failure.
+int fill(int fd, std::string_view bytes, mode_t mode, bool sync) {
+  if (!writeAll(fd, bytes) || (sync && ::fsync(fd) != 0)) return errno;
   ::fchmod(fd, mode);
-  return FileStatus::ok;
+  return 0;
 }
 
 std::string randomTempName() {
@@ -105,6 +108,15 @@ FileStatus fileStatusFromErrno(int error) {
     default:
       return FileStatus::ioError;
   }
+}
+
+std::string writeFailureReason(int error) {
+  // A missing folder, not a missing file: the file is being made.
+  if (error == ENOENT) return "the folder does not exist";
+  std::string reason = std::error_code(error, std::generic_category()).message();
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
 }
 
 FileStore::FileStore(std::string directory, Sync sync)
@@ -209,18 +221,16 @@ mode_t FileStore::modeFor(const std::string& target) const {
   return 0666 & ~mask;
 }
 
-std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
-                                                    std::string_view bytes, mode_t mode) const {
+std::optional<int> FileStore::replaceUnnamed(const std::string& target, std::string_view bytes,
+                                             mode_t mode) const {
   Fd file(::open(directory_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   if (!file.valid()) {
     if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return std::nullopt;
-    return fileStatusFromErrno(errno);
+    return errno;
   }
   // Locked before it has a name, so that no other save takes it for stale.
   ::flock(file.get(), LOCK_EX);
-  if (const FileStatus status = fill(file.get(), bytes, mode, sync_); status != FileStatus::ok) {
-    return status;
-  }
+  if (const int error = fill(file.get(), bytes, mode, sync_); error != 0) return error;
   // A name is needed for the rename; it exists only between these two calls.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = directory_ + "/" + randomTempName();
@@ -231,33 +241,40 @@ std::optional<FileStatus> FileStore::replaceUnnamed(const std::string& target,
     if (::rename(temp.c_str(), target.c_str()) != 0) {
       const int error = errno;
       ::unlink(temp.c_str());
-      return fileStatusFromErrno(error);
+      return error;
     }
-    return FileStatus::ok;
+    return 0;
   }
-  return FileStatus::ioError;
+  return EEXIST;
 }
 
-FileStatus FileStore::replaceNamed(const std::string& target, std::string_view bytes,
-                                   mode_t mode) const {
+int FileStore::replaceNamed(const std::string& target, std::string_view bytes, mode_t mode) const {
   for (;;) {
     std::string temp = directory_ + "/" + std::string(kTempPrefix) + "XXXXXX";
     Fd file(::mkstemp(temp.data()));
-    if (!file.valid()) return fileStatusFromErrno(errno);
+    if (!file.valid()) return errno;
     ::flock(file.get(), LOCK_EX);
     // Another save may have taken the file for stale before it was locked.
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && info.st_nlink == 0) continue;
-    FileStatus status = fill(file.get(), bytes, mode, sync_);
-    if (status == FileStatus::ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-      status = fileStatusFromErrno(errno);
-    }
-    if (status != FileStatus::ok) ::unlink(temp.c_str());
-    return status;
+    int error = fill(file.get(), bytes, mode, sync_);
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
+    return error;
   }
 }
 
-FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
+std::string FileStore::fullFolder() const {
+  std::error_code ignored;
+  std::filesystem::path full = std::filesystem::absolute(directory_, ignored);
+  if (full.empty()) return directory_;
+  full = full.lexically_normal();
+  // "/usr/." is "/usr/" once normal: the folder is named without the slash.
+  if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+  return full.string();
+}
+
+FileWrite FileStore::replace(std::string_view name, std::string_view bytes) {
   const std::string target = resolve(name);
   // Those were left by earlier runs: one look per store is enough.
   if (!cleaned_) {
@@ -268,18 +285,20 @@ FileStatus FileStore::replace(std::string_view name, std::string_view bytes) {
   // over it only when complete on disk, so no failure loses the saved game.
   // An unnamed one leaves nothing behind when the program is killed meanwhile.
   const mode_t mode = modeFor(target);
-  std::optional<FileStatus> status = replaceUnnamed(target, bytes, mode);
-  if (!status) status = replaceNamed(target, bytes, mode);
-  if (*status != FileStatus::ok) {
+  std::optional<int> error = replaceUnnamed(target, bytes, mode);
+  if (!error) error = replaceNamed(target, bytes, mode);
+  if (*error != 0) {
+    const FileStatus status = fileStatusFromErrno(*error);
     // A missing folder is not a missing file.
-    return *status == FileStatus::notFound ? FileStatus::ioError : *status;
+    return FileWrite{status == FileStatus::notFound ? FileStatus::ioError : status, fullFolder(),
+                     writeFailureReason(*error)};
   }
   // Make the rename itself durable.
   if (sync_) {
     Fd dir(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
   }
-  return FileStatus::ok;
+  return {};
 }
 
 std::string prepareFolder(const std::string& path, mode_t mode) {

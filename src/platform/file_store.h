@@ -19,7 +19,8 @@ class FileStore {
   explicit FileStore(std::string directory, Sync sync = Sync::toDisk);
 
   FileRead read(std::string_view name, std::size_t limit);
-  FileStatus replace(std::string_view name, std::string_view bytes);
+  // After a failure, with this store's folder and the reason.
+  FileWrite replace(std::string_view name, std::string_view bytes);
 
   const std::string& directory() const { return directory_; }
   // The existing file whose name matches ignoring case, else the name as given.
@@ -29,10 +30,13 @@ class FileStore {
   // Removes the temporary files that killed saves of ours left behind.
   void removeStaleTemporaries() const;
   mode_t modeFor(const std::string& target) const;
+  // These give the errno of a failure, 0 when the file is replaced.
   // Through a file without a name; nothing when the file system has none.
-  std::optional<FileStatus> replaceUnnamed(const std::string& target, std::string_view bytes,
-                                           mode_t mode) const;
-  FileStatus replaceNamed(const std::string& target, std::string_view bytes, mode_t mode) const;
+  std::optional<int> replaceUnnamed(const std::string& target, std::string_view bytes,
+                                    mode_t mode) const;
+  int replaceNamed(const std::string& target, std::string_view bytes, mode_t mode) const;
+  // The folder as a full path, for a message.
+  std::string fullFolder() const;
 
   std::string directory_;
   bool sync_;
@@ -41,6 +45,8 @@ class FileStore {
 
 // The status a failed system call's errno stands for.
 FileStatus fileStatusFromErrno(int error);
+// Why a write in a folder failed, in a few lower-case words.
+std::string writeFailureReason(int error);
 
 // Makes the folder and any missing parents (new ones with `mode`, less the
 // umask), and checks that files can be read and written in it. Empty when

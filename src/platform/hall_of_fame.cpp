@@ -318,9 +318,9 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
                  std::string(kDamagedHallOfFameName) + " beside it, and a new one begun";
   }
   bytes += hallOfFameLine(retirement);
-  const FileStatus status = store.replace(kHallOfFameName, bytes);
-  if (status != FileStatus::ok) {
-    entry.note = statusText(status);
+  const FileWrite written = store.replace(kHallOfFameName, bytes);
+  if (written.status != FileStatus::ok) {
+    entry.note = statusText(written.status);
     return entry;
   }
   entry.added = true;

@@ -4,6 +4,11 @@
 
 namespace kl {
 
+void printAt(Console& con, int row, int col, std::string_view text, EndLine end) {
+  con.setCursor(row, col);
+  con.printText(text, end == EndLine::yes);
+}
+
 void atMemoLine(Console& con, int line) {
   con.setCursor(memoRow(line), kMemoColumn);
 }

@@ -22,6 +22,13 @@ inline constexpr int kMemoColumn = 40;
 inline constexpr int kMemoWidth = 39;
 inline constexpr int kNewsWidth = 38;
 
+// Whether a text ends its line, sending the cursor to column 1 of the next
+// row, or leaves the cursor after it.
+enum class EndLine : bool { no, yes };
+
+// A text at a place on the screen, in the current colour.
+void printAt(Console& con, int row, int col, std::string_view text, EndLine end);
+
 // The screen row of memo line 1 to 3.
 constexpr int memoRow(int line) {
   return 14 + line;

@@ -84,23 +84,18 @@ void drawPortsBox(Console& con) {
            "╚═══╧══════════════╩═══╧═══════════════╩═══╧═══════════════╩═══╧══════════════╝"});
 }
 
-void printAt(Console& con, int row, int col, std::string_view text) {
-  con.setCursor(row, col);
-  con.printText(text, true);
-}
-
 void blanksAt(Console& con, int row, int col, int count) {
-  printAt(con, row, col, std::string(static_cast<std::size_t>(count), ' '));
+  printAt(con, row, col, std::string(static_cast<std::size_t>(count), ' '), EndLine::yes);
 }
 
 // A blinking arrow and, below it, caption lines from one column.
 void showCaption(Console& con, int arrowRow, int arrowCol, int firstRow, int col,
                  std::initializer_list<const char*> lines) {
   con.setColor(kArrowColor);
-  printAt(con, arrowRow, arrowCol, kArrow);
+  printAt(con, arrowRow, arrowCol, kArrow, EndLine::yes);
   con.setColor(kCaptionColor);
   int row = firstRow;
-  for (const char* line : lines) printAt(con, row++, col, line);
+  for (const char* line : lines) printAt(con, row++, col, line, EndLine::yes);
 }
 
 // A caption under the arrow at row 13, held for a long pause, then erased.
@@ -113,7 +108,7 @@ void explainBox(Game& g, int arrowCol, int col, std::initializer_list<const char
 // The top two captions vanish by being written again in blinking black.
 void hideTopCaption(Console& con, int arrowCol, int col, int width) {
   con.setColor(kHidden);
-  printAt(con, 4, arrowCol, kArrow);
+  printAt(con, 4, arrowCol, kArrow, EndLine::yes);
   blanksAt(con, 5, col, width);
 }
 
@@ -125,9 +120,10 @@ void removeArrow(Console& con, int row, int col) {
 void drawLabels(Console& con) {
   con.setColor(Color::green, Color::black);
   for (int i = 0; i < kGoodsCount; ++i)
-    for (int col : {3, 29, 56}) printAt(con, 8 + i, col, goodsNames[static_cast<std::size_t>(i)]);
-  printAt(con, 16, 3, "BANK             DEBT");
-  printAt(con, 17, 3, "CASH");
+    for (int col : {3, 29, 56})
+      printAt(con, 8 + i, col, goodsNames[static_cast<std::size_t>(i)], EndLine::yes);
+  printAt(con, 16, 3, "BANK             DEBT", EndLine::yes);
+  printAt(con, 17, 3, "CASH", EndLine::yes);
 }
 
 void drawPortList(Console& con) {
@@ -138,7 +134,7 @@ void drawPortList(Console& con) {
       {"5", "MANILA", "6", "SINGAPORE", "7", "DJAKARTA", "8", "EXIT"},
   };
   for (int r = 0; r < 2; ++r)
-    for (int i = 0; i < 8; ++i) printAt(con, 20 + 2 * r, columns[i], rows[r][i]);
+    for (int i = 0; i < 8; ++i) printAt(con, 20 + 2 * r, columns[i], rows[r][i], EndLine::yes);
 }
 
 }  // namespace
@@ -213,18 +209,18 @@ void drawMainScreen(Game& g) {
   drawMemoBox(con);
   if (instructions) {
     con.setColor(kArrowColor);
-    printAt(con, 19, 56, kArrow);
+    printAt(con, 19, 56, kArrow, EndLine::yes);
     con.setColor(kCaptionColor);
-    printAt(con, 20, 35, "Questions and statements will appear here.");
-    printAt(con, 21, 30, "C/R only if entering a number or letter 'A' for all");
+    printAt(con, 20, 35, "Questions and statements will appear here.", EndLine::yes);
+    printAt(con, 21, 30, "C/R only if entering a number or letter 'A' for all", EndLine::yes);
     con.pauseLong();
     removeArrow(con, 19, 56);
     con.setColor(kCaptionColor);
     blanksAt(con, 20, 35, 42);
     blanksAt(con, 21, 30, 51);
     // The ports box drawn next covers these two.
-    printAt(con, 20, 15, "And finally, in this area are listed your ports of call.");
-    printAt(con, 21, 15, "Make your choice, press the number and away you go...");
+    printAt(con, 20, 15, "And finally, in this area are listed your ports of call.", EndLine::yes);
+    printAt(con, 21, 15, "Make your choice, press the number and away you go...", EndLine::yes);
     con.pauseLong();
   }
 

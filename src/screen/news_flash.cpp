@@ -14,11 +14,6 @@ void siren(Console& con) {
   for (int f = 1000; f <= 3000; f += 80) con.tone(static_cast<float>(f), 0.1f);
 }
 
-void printAt(Console& con, int row, int col, const std::string& text) {
-  con.setCursor(row, col);
-  con.printText(text, true);
-}
-
 }  // namespace
 
 void showNews(Game& g) {
@@ -39,14 +34,15 @@ void showNews(Game& g) {
   const int top = memoRow(1), middle = memoRow(2), bottom = memoRow(3);
   for (int i = 1; i <= length; ++i) {
     const int c = std::max(kMemoColumn + kNewsWidth - i, kMemoColumn);
-    printAt(con, top, c, rule);
-    printAt(con, bottom, c, rule);
+    printAt(con, top, c, rule, EndLine::yes);
+    printAt(con, bottom, c, rule, EndLine::yes);
     printAt(con, middle, kMemoColumn,
-            ticker.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(kNewsWidth)));
+            ticker.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(kNewsWidth)),
+            EndLine::yes);
     con.pauseBrief();
     if (i > length - kNewsWidth) {
-      printAt(con, top, length - i + kMemoColumn, blank);
-      printAt(con, bottom, length - i + kMemoColumn, blank);
+      printAt(con, top, length - i + kMemoColumn, blank, EndLine::yes);
+      printAt(con, bottom, length - i + kMemoColumn, blank, EndLine::yes);
     }
   }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/cp437.h"
 #include "core/number_output.h"
-#include "flow/save_resume.h"
 #include "screen/layout.h"
 
 namespace kl {
@@ -13,6 +13,28 @@ namespace {
 constexpr Color kDebtColor = Color::red;
 // Free hold space and guns, on the manifest's top line.
 constexpr Color kShipColor = Color::cyan;
+constexpr Color kSaveFailureColor = Color::brightRed;
+
+// A text cut to a memo line from its start, or, for a path, from its end,
+// where the folder's own name is.
+std::string memoLine(std::string_view text) {
+  return std::string(text.substr(0, kMemoWidth));
+}
+std::string memoPath(std::string_view path) {
+  constexpr std::string_view kCut = "...";
+  if (path.size() <= static_cast<std::size_t>(kMemoWidth)) return std::string(path);
+  return std::string(kCut) + std::string(path.substr(path.size() - (kMemoWidth - kCut.size())));
+}
+
+// What failed, where and why, long enough to be read; the game goes on.
+void tellSaveFailure(Game& g, const FileWrite& written) {
+  Console& con = g.con;
+  con.setColor(kSaveFailureColor);
+  printMemo(con, 1, memoLine(fileStatusMessage(written.status) + ": game not saved"));
+  printMemo(con, 2, memoPath(cp437(written.folder)));
+  printMemo(con, 3, memoLine(cp437(written.reason)));
+  con.pauseLong();
+}
 
 }  // namespace
 
@@ -71,9 +93,33 @@ void readAnswerKey(Game& g) {
   clearMemo(g);
 }
 
+void saveQuestion(Game& g) {
+  Console& con = g.con;
+  // Each further 8 asks again: a loop, so that any number of them is safe.
+  do {
+    printMemo(con, 1, "Do you want to save, Y/N");
+    readAnswerKey(g);
+  } while (g.state.answer == "8");
+  if (g.state.answer != "Y") con.endProgram();
+  con.openFile(kSaveFileName, "O");
+  writeSaveRecord(con, g.state);
+  // A failed save loses nothing: the old file stands, and the game goes on.
+  const FileWrite written = con.tryCloseFile();
+  if (written.status == FileStatus::ok) con.endProgram();
+  tellSaveFailure(g, written);
+}
+
 void readAnswer(Game& g) {
-  readAnswerKey(g);
-  if (g.state.answer == "8") saveQuestion(g);
+  for (;;) {
+    // The question as the player sees it, kept to stand again after a failed
+    // save: the memo with the cursor and the colour.
+    const Console::ScreenArea question =
+        g.con.keepArea(memoRow(1), kMemoColumn, kMemoLines, kMemoWidth);
+    readAnswerKey(g);
+    if (g.state.answer != "8") return;
+    saveQuestion(g);
+    g.con.restoreArea(question);
+  }
 }
 
 }  // namespace kl

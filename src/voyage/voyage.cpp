@@ -3,9 +3,8 @@
 #include <string>
 
 #include "battle/pirates.h"
+#include "core/control.h"
 #include "core/number_text.h"
-#include "flow/game_end.h"
-#include "flow/turn_cycle.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
 #include "screen/status_panel.h"
@@ -57,7 +56,7 @@ void stormCheck(Game& g) {
   if (integerPart(con.random() * 100) >= 75) {
     s.newsText = "MAJOR STORM AT SEA SINKS " + s.playerName + " THE TRADER";
     showNews(g);
-    playAgain(g);
+    throw ShipLost{};
   }
   printMemo(con, 3, "Hurray!! WE MADE IT!!");
   con.pauseMedium();

@@ -58,11 +58,7 @@ class BattleTest : public ShownGameFixture {
   int timesSaid(int line, const std::string& what) const {
     return screen.timesShown(memoRow(line), kMemoColumn, what);
   }
-  // A sunk ship ends the game at the play-again question, which either ends
-  // the program or waits for its answer.
-  static bool gameOver(Outcome o) {
-    return o == Outcome::programEnd || o == Outcome::scriptExhausted;
-  }
+  static bool gameOver(Outcome o) { return o == Outcome::shipLost; }
 };
 
 // ---------------------------------------------------------------- the attack

@@ -309,6 +309,62 @@ TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
   }
 }
 
+// ---------------------------------------------------------------- retirement
+
+TEST_F(HongKongTest, RetirementIsAskedFromAMillionInCashAndBankLessTheDebt) {
+  struct Case {
+    float cash, bank, debt, cargo;
+    bool asked;
+  };
+  for (const Case& c : {
+           Case{1'000'000, 0, 0, 0, true},
+           Case{999'999, 0, 0, 0, false},
+           Case{600'000, 400'000, 0, 0, true},
+           Case{2'000'000, 0, 1'500'000, 0, false},
+           Case{1'000'000, 5'000, 5'000, 0, true},
+           Case{999'000, 0, 0, 1e6f, false},  // goods are worth nothing here
+           Case{-1e6f, 0, -2e6f, 0, true},
+           // Cash and bank together past single precision are more than a million.
+           Case{3e38f, 3e38f, 0, 0, true},
+           Case{-3e38f, -3e38f, 0, 0, false},
+       }) {
+    SCOPED_TRACE(c.cash);
+    g.state.cash = c.cash;
+    g.state.bankBalance = c.bank;
+    g.state.debt = c.debt;
+    g.state.aboard[opium] = g.state.warehouse[silk] = c.cargo;
+    clearMemo(g);
+    platform.type("N\r");
+    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
+    if (c.asked) {
+      EXPECT_EQ(text(15, 40, 24), "DO YOU WISH TO RETIRE? N");
+      EXPECT_EQ(platform.keysLeft(), 0u);
+    } else {
+      expectMemoBlank();
+      EXPECT_EQ(platform.keysLeft(), 2u);
+      while (platform.pollKey()) {
+      }
+    }
+  }
+}
+
+TEST_F(HongKongTest, OnlyATypedYOrLowerCaseYRetires) {
+  g.state.cash = 2e6f;
+  for (const char* answer : {"N", "n", "YES", "yes", "", "8", "Yy"}) {
+    SCOPED_TRACE(answer);
+    platform.type(std::string(answer) + "\r");
+    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
+    EXPECT_TRUE(platform.tones().empty());
+  }
+  for (const char* answer : {"Y", "y", "  y  "}) {
+    SCOPED_TRACE(answer);
+    platform.type(std::string(answer) + "\r");
+    // The banner, the siren and the play-again question are the game's end.
+    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
+    EXPECT_TRUE(platform.tones().empty());
+  }
+}
+
 // ---------------------------------------------------------------- the visit
 
 TEST_F(HongKongTest, TheVisitAsksInItsOrderAndDrawsTheShareThenTheRoll) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/number_text.h"
+#include "finance/hong_kong_visit.h"
 #include "flow/program.h"
 #include "platform/hall_of_fame.h"
 #include "screen/status_panel.h"
@@ -44,61 +45,7 @@ class GameEndTest : public GameFixture {
   }
 };
 
-// ---------------------------------------------------------------- retirement
-
-TEST_F(GameEndTest, RetirementIsAskedFromAMillionInCashAndBankLessTheDebt) {
-  struct Case {
-    float cash, bank, debt, cargo;
-    bool asked;
-  };
-  for (const Case& c : {
-           Case{1'000'000, 0, 0, 0, true},
-           Case{999'999, 0, 0, 0, false},
-           Case{600'000, 400'000, 0, 0, true},
-           Case{2'000'000, 0, 1'500'000, 0, false},
-           Case{1'000'000, 5'000, 5'000, 0, true},
-           Case{999'000, 0, 0, 1e6f, false},  // goods are worth nothing here
-           Case{-1e6f, 0, -2e6f, 0, true},
-           // Cash and bank together past single precision are more than a million.
-           Case{3e38f, 3e38f, 0, 0, true},
-           Case{-3e38f, -3e38f, 0, 0, false},
-       }) {
-    SCOPED_TRACE(c.cash);
-    g.state.cash = c.cash;
-    g.state.bankBalance = c.bank;
-    g.state.debt = c.debt;
-    g.state.aboard[opium] = g.state.warehouse[silk] = c.cargo;
-    clearMemo(g);
-    platform.type("N\r");
-    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
-    if (c.asked) {
-      EXPECT_EQ(text(15, 40, 24), "DO YOU WISH TO RETIRE? N");
-      EXPECT_EQ(platform.keysLeft(), 0u);
-    } else {
-      expectMemoBlank();
-      EXPECT_EQ(platform.keysLeft(), 2u);
-      while (platform.pollKey()) {
-      }
-    }
-  }
-}
-
-TEST_F(GameEndTest, OnlyATypedYOrLowerCaseYRetires) {
-  g.state.cash = 2e6f;
-  for (const char* answer : {"N", "n", "YES", "yes", "", "8", "Yy"}) {
-    SCOPED_TRACE(answer);
-    platform.type(std::string(answer) + "\r");
-    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
-    EXPECT_TRUE(platform.tones().empty());
-  }
-  for (const char* answer : {"Y", "y", "  y  "}) {
-    SCOPED_TRACE(answer);
-    platform.type(std::string(answer) + "\r");
-    // The play-again question waits for its line.
-    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
-    EXPECT_EQ(text(14, 46, 18), "PLAY AGAIN .....? ");
-  }
-}
+// ---------------------------------------------------------------- the millionaire
 
 // ---------------------------------------------------------------- hall of fame
 
@@ -111,7 +58,7 @@ TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
   EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::returned);
   EXPECT_TRUE(readHallOfFame(store).entries.empty());
   platform.type("Y\r");
-  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
 
   newGame("LI");
   g.state.cash = 3e6f;
@@ -120,7 +67,7 @@ TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
   g.state.month = 2;
   g.state.year = 1853;
   platform.type("y\r");
-  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
 
   const HallOfFame hall = readHallOfFame(store);
   EXPECT_EQ(hall.problem, "");
@@ -134,11 +81,13 @@ TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
 TEST_F(GameEndTest, AHallOfFameDamagedOrUnwritableLeavesTheScreensAsTheyAre) {
   const std::string hall = platform.folder() + "/" + std::string(kHallOfFameName);
   auto retireAndShow = [&] {
+    con.setColor(15, 0);
     con.clearScreen();
     newGame();
     g.state.cash = 2e6f;
     platform.type("Y\r");
-    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::scriptExhausted);
+    EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
+    millionaireScreen(g);
     return con.grid().cells;
   };
   const auto usual = retireAndShow();
@@ -243,7 +192,7 @@ TEST_F(GameEndTest, YesClearsTheScreenAndEveryFieldOfTheGame) {
   for (const char* keys : {"Y\r", "y\r", "\rY\r"}) {
     SCOPED_TRACE(keys);
     platform.type(keys);
-    EXPECT_EQ(run([&] { playAgain(g); }), Outcome::playAgain);
+    EXPECT_EQ(run([&] { playAgain(g); }), Outcome::returned);
     EXPECT_TRUE(screenBlank());
     EXPECT_TRUE(s == GameState{});
     newGame();

@@ -2,15 +2,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "flow/program.h"
 #include "platform/file_store.h"
+#include "screen/layout.h"
+#include "screen/status_panel.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
 #include "support/save_file.h"
+#include "support/screen_log.h"
 #include "support/write_protect.h"
 
 namespace kl::test {
@@ -61,25 +66,110 @@ TEST_F(SaveResumeTest, YesSavesTheRecordAsOneLineThenEnds) {
   }
 }
 
-TEST_F(SaveResumeTest, AFullDiskEndsWithDiskFullAndKeepsTheOldSave) {
-  write(kSavedLine + "\x1a");
-  EXPECT_TRUE(holdsOnAFullDisk([&] {
-    platform.type("Y");
-    return run([&] { saveQuestion(g); }) == Outcome::failure && failureMessage == "Disk full";
-  }));
-  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
-  EXPECT_EQ(filesInFolder(), 1u);
+// A failed save keeps the game: the memo says what failed, where and why,
+// and the question where 8 was pressed stands again, so the player can play
+// on, or quit without saving. The old save is as it was, with nothing beside.
+TEST_F(SaveResumeTest, AFailedSaveSaysWhyAndTheQuestionStandsAgainWithTheOldSave) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::function<bool()>&)> failing;
+    std::string message, reason;
+  };
+  const std::vector<Case> cases{
+      {"read-only folder",
+       [&](const std::function<bool()>& check) {
+         return holdsInAReadOnlyFolder(platform.folder(), check);
+       },
+       "Disk Write Protect: game not saved", "permission denied"},
+      // The full disk is a limit on the file's size here.
+      {"full disk", holdsOnAFullDisk, "Disk full: game not saved", "file too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write(kSavedLine + "\x1a");
+    EXPECT_TRUE(c.failing([&] {
+      ScreenLog screen;
+      screen.watch(platform);
+      con.setColor(kPlainText, kBackground);
+      printMemo(con, 2, "Want to Buy, Sell, or Leave?");
+      // Saved, refused; then quit without saving.
+      platform.type("8Y8N");
+      if (run([&] { readAnswer(g); }) != Outcome::programEnd || exitStatus != 0) return false;
+      const int told = screen.firstSeen(15, 40, c.message);
+      if (told < 0) return false;
+      const Grid& failure = screen.at(told);
+      const int asked = screen.firstSeen(16, 40, "Want to Buy, Sell, or Leave?", told);
+      return textAt(failure, 16, 40, 39) == (platform.folder() + kBlankMemo).substr(0, 39) &&
+             textAt(failure, 17, 40, 39) == (c.reason + kBlankMemo).substr(0, 39) && asked > told &&
+             textAt(screen.at(asked), 15, 40, 39) == kBlankMemo &&
+             screen.firstSeen(15, 40, "Do you want to save, Y/N", asked) > asked;
+    }));
+    EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+    EXPECT_EQ(filesInFolder(), 1u);
+  }
 }
 
-TEST_F(SaveResumeTest, AFolderThatMayNotBeWrittenEndsWithDiskWriteProtect) {
-  write(kSavedLine + "\x1a");
-  EXPECT_TRUE(holdsInAReadOnlyFolder(platform.folder(), [&] {
-    platform.type("Y");
-    return run([&] { saveQuestion(g); }) == Outcome::failure &&
-           failureMessage == "Disk Write Protect";
-  }));
-  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
-  EXPECT_EQ(filesInFolder(), 1u);
+// The platform whose every write fails as it is told.
+class RefusingPlatform : public HeadlessPlatform {
+ public:
+  FileWrite refusal;
+  FileWrite replaceFile(std::string_view, std::string_view) override { return refusal; }
+};
+
+TEST(SaveFailure, TheMemoHoldsTheMessageTheFolderAndWhyThenTheQuestionAsItWas) {
+  const std::string longFolder = "/home/captain/" + std::string(40, 'x') + "/voyages";
+  struct Case {
+    FileWrite refusal;
+    const char* message;
+    std::string folderShown;
+  };
+  for (const Case& c : {
+           Case{{FileStatus::writeProtected, "/usr", "read-only file system"},
+                "Disk Write Protect: game not saved",
+                "/usr"},
+           Case{{FileStatus::diskFull, "/media/stick", "no space left on device"},
+                "Disk full: game not saved",
+                "/media/stick"},
+           // A long path keeps its end, where the folder's own name is.
+           Case{{FileStatus::ioError, longFolder, "input/output error"},
+                "Device I/O Error: game not saved",
+                "..." + longFolder.substr(longFolder.size() - 36)},
+       }) {
+    SCOPED_TRACE(c.message);
+    RefusingPlatform platform;
+    platform.refusal = c.refusal;
+    ScreenLog screen;
+    screen.watch(platform);
+    Console con{platform};
+    Game g{con, {}};
+    newGameState(g.state);
+    con.setColor(Color::yellow, Color::blue);
+    printMemo(con, 1, "Do you wish to transfer cargo?");
+    platform.type("8Y");
+    EXPECT_THROW(readAnswer(g), ScriptExhausted);
+
+    const int told = screen.firstSeen(15, 40, c.message);
+    ASSERT_GE(told, 0);
+    const Grid& failure = screen.at(told);
+    EXPECT_EQ(rowText(failure, 16, 40, 78), (c.folderShown + kBlankMemo).substr(0, 39));
+    EXPECT_EQ(rowText(failure, 17, 40, 78), (c.refusal.reason + kBlankMemo).substr(0, 39));
+    EXPECT_EQ(colorAt(failure, 15, 40), "12/1");
+    // Long enough to read: a long pause, the tones of the two keys aside.
+    HeadlessPlatform scale;
+    Console measure(scale);
+    measure.pauseLong();
+    ASSERT_FALSE(platform.sleeps().empty());
+    EXPECT_EQ(platform.sleeps().back(), scale.sleeps().back());
+
+    // Waiting for the key again: the question, its cursor and its colour.
+    EXPECT_EQ(rowText(con.grid(), 15, 40, 78), "Do you wish to transfer cargo?         ");
+    EXPECT_EQ(rowText(con.grid(), 16, 40, 78), kBlankMemo);
+    EXPECT_EQ(rowText(con.grid(), 17, 40, 78), kBlankMemo);
+    EXPECT_EQ(con.cursorRow(), 15);
+    EXPECT_EQ(con.cursorCol(), 70);
+    con.printText("Y");
+    EXPECT_EQ(colorAt(con.grid(), 15, 70), "14/1");
+  }
 }
 
 TEST_F(SaveResumeTest, TheQuestionStandsInTheMemo) {

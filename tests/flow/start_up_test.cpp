@@ -174,6 +174,27 @@ TEST_F(NameEntryTest, KeysAboveNinetyLoseThirtyTwoAndEveryOtherKeyIsAppended) {
   EXPECT_EQ(test::colorAt(typed, 23, 30), "14/0");
 }
 
+// A name fills at most a memo line: keys beyond 38 characters, an extended
+// key's two included, are refused with the line editor's beep.
+TEST_F(NameEntryTest, TakesAtMostThirtyEightCharactersAndBeepsAtTheRest) {
+  platform.onShow = [this](const Grid& grid) { shown.push_back(grid); };
+  const std::string name(37, 'a');
+  platform.type("\r" + name);
+  platform.pushExtended(scan::kUp);  // two characters: one too many
+  platform.type("bc\r");
+  EXPECT_EQ(run([&] { startUp(g); }), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.playerName, std::string(37, 'A') + "B");
+  ASSERT_GE(shown.size(), 2u);
+  std::string row = "Enter your first name: " + std::string(37, 'A') + "B";
+  row.resize(75, ' ');
+  EXPECT_EQ(test::rowText(shown[shown.size() - 2], 23, 6, 80), row);
+  // The extended key and the c: a beep each, after the long pauses of the
+  // credits and the banner.
+  std::vector<float> hertz;
+  for (const auto& tone : platform.tones()) hertz.push_back(tone.hertz);
+  EXPECT_EQ(hertz, (std::vector<float>{1000, 500, 1000, 500}));
+}
+
 struct QuestionCase {
   const char* answers;
   bool instructionsAsked;  // showInstructions set

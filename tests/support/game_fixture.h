@@ -27,7 +27,8 @@ enum class Outcome {
   programEnd,
   nextMonth,
   failure,
-  playAgain
+  shipLost,
+  captainRetired
 };
 
 class GameFixture : public ::testing::Test {
@@ -86,8 +87,10 @@ class GameFixture : public ::testing::Test {
       return Outcome::programEnd;
     } catch (const NextMonth&) {
       return Outcome::nextMonth;
-    } catch (const PlayAgain&) {
-      return Outcome::playAgain;
+    } catch (const ShipLost&) {
+      return Outcome::shipLost;
+    } catch (const CaptainRetired&) {
+      return Outcome::captainRetired;
     } catch (const Failure& f) {
       failureMessage = f.message;
       return Outcome::failure;

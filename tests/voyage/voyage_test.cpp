@@ -128,9 +128,7 @@ TEST_F(VoyageTest, StormThatSinksTheShipEndsTheGame) {
   chance.script({drawFor(96, 100),    // a storm
                  drawFor(75, 100)});  // that sinks the ship
   g.state.destination = g.state.location = 5;
-  Outcome outcome = run([&] { stormCheck(g); });
-  EXPECT_NE(outcome, Outcome::returned);
-  EXPECT_NE(outcome, Outcome::failure) << failureMessage;
+  EXPECT_EQ(run([&] { stormCheck(g); }), Outcome::shipLost) << failureMessage;
   EXPECT_GE(screen.firstSeen(16, 40, "A STORM IS APPROACHING, TAI!!"), 0);
   EXPECT_TRUE(everOnRow(16, "MAJOR STORM AT SEA SINKS TAI"));
   EXPECT_TRUE(everOnRow(16, "SINKS TAI THE TRADER"));

@@ -115,7 +115,7 @@ FileRead HeadlessPlatform::readFile(std::string_view name, std::size_t limit) {
   return files_.read(name, limit);
 }
 
-FileStatus HeadlessPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+FileWrite HeadlessPlatform::replaceFile(std::string_view name, std::string_view bytes) {
   return files_.replace(name, bytes);
 }
 

@@ -82,7 +82,7 @@ class HeadlessPlatform : public Platform {
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
   FileRead readFile(std::string_view name, std::size_t limit) override;
-  FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override;
   // Keeps the hall of fame in the save folder, as the terminal does in the
   // user's data folder.
   void recordRetirement(const Retirement& retirement) override;

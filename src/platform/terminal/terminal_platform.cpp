@@ -286,7 +286,7 @@ FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {
   return files_.read(name, limit);
 }
 
-FileStatus TerminalPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+FileWrite TerminalPlatform::replaceFile(std::string_view name, std::string_view bytes) {
   return files_.replace(name, bytes);
 }
 

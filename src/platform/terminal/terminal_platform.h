@@ -65,7 +65,7 @@ class TerminalPlatform final : public Platform {
   void sleep(std::chrono::microseconds duration) override;
   void tone(float hertz, std::chrono::microseconds duration) override;
   FileRead readFile(std::string_view name, std::size_t limit) override;
-  FileStatus replaceFile(std::string_view name, std::string_view bytes) override;
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override;
   void recordRetirement(const Retirement& retirement) override;
 
   // What went wrong out of sight (the hall of fame could not be written),

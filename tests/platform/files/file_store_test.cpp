@@ -87,14 +87,14 @@ TEST_F(FileStoreTest, ReplaceKeepsTheExistingNameAndPermissions) {
   FileStore store(dir);
   write("nam$.dat", "old");
   ::chmod((dir + "/nam$.dat").c_str(), 0600);
-  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ok);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new").status, FileStatus::ok);
   EXPECT_EQ(contents("nam$.dat"), "new");
   EXPECT_EQ(names(), std::vector<std::string>{"nam$.dat"});
   struct stat info {};
   ::stat((dir + "/nam$.dat").c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-  EXPECT_EQ(store.replace("OTHER.DAT", "x"), FileStatus::ok);
+  EXPECT_EQ(store.replace("OTHER.DAT", "x").status, FileStatus::ok);
   EXPECT_EQ(contents("OTHER.DAT"), "x");
 }
 
@@ -103,16 +103,31 @@ TEST_F(FileStoreTest, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
   fs::create_directory(dir + "/NAM$.DAT");
   write("NAM$.DAT/keep", "saved");
   FileStore store(dir);
-  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ioError);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new").status, FileStatus::ioError);
   EXPECT_EQ(contents("NAM$.DAT/keep"), "saved");
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
+}
+
+TEST_F(FileStoreTest, AMissingFolderIsNamedInFullWithItsReason) {
+  FileStore absent(dir + "/gone");
+  const FileWrite written = absent.replace("NAM$.DAT", "new");
+  EXPECT_EQ(written.status, FileStatus::ioError);
+  EXPECT_EQ(written.folder, dir + "/gone");
+  EXPECT_EQ(written.reason, "the folder does not exist");
+  // A folder given relative to the current one is named from the root, as
+  // the current one itself is.
+  FileStore relative("./no-such-folder/../gone-too");
+  EXPECT_EQ(relative.replace("NAM$.DAT", "new").folder, (fs::current_path() / "gone-too").string());
+  FileStore dotted(dir + "/gone/.");
+  EXPECT_EQ(dotted.replace("NAM$.DAT", "new").folder, dir + "/gone");
 }
 
 TEST_F(FileStoreTest, AFullDiskIsDiskFullAndTheOldSaveSurvives) {
   write("NAM$.DAT", "saved game");
   FileStore store(dir);
-  EXPECT_TRUE(test::holdsOnAFullDisk(
-      [&] { return store.replace("NAM$.DAT", std::string(1000, 'x')) == FileStatus::diskFull; }));
+  EXPECT_TRUE(test::holdsOnAFullDisk([&] {
+    return store.replace("NAM$.DAT", std::string(1000, 'x')).status == FileStatus::diskFull;
+  }));
   EXPECT_EQ(contents("NAM$.DAT"), "saved game");
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
 }
@@ -121,7 +136,9 @@ TEST_F(FileStoreTest, AReadOnlyFolderIsWriteProtectedAndTheOldSaveSurvives) {
   write("NAM$.DAT", "saved game");
   FileStore store(dir);
   EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
-    return store.replace("NAM$.DAT", "new") == FileStatus::writeProtected &&
+    const FileWrite written = store.replace("NAM$.DAT", "new");
+    return written.status == FileStatus::writeProtected && written.folder == dir &&
+           written.reason == "permission denied" &&
            store.read("NAM$.DAT", 100).bytes == "saved game";
   }));
   EXPECT_EQ(contents("NAM$.DAT"), "saved game");
@@ -166,7 +183,7 @@ TEST_F(FileStoreTest, TemporaryFilesOfKilledSavesAreRemovedButNoOthers) {
     expected.insert(expected.begin() + 1, ".nam-save-Theirs");
   }
   FileStore store(dir);
-  EXPECT_EQ(store.replace("NAM$.DAT", "new"), FileStatus::ok);
+  EXPECT_EQ(store.replace("NAM$.DAT", "new").status, FileStatus::ok);
   EXPECT_EQ(names(), expected);
 }
 
@@ -188,7 +205,7 @@ TEST_F(FileStoreTest, SavesKilledAtAnyMomentLeaveTheOldOrTheNewSaveAndNoOtherNam
   }
   // Whatever the kills left behind, the next save clears away.
   FileStore store(dir);
-  EXPECT_EQ(store.replace("NAM$.DAT", "last"), FileStatus::ok);
+  EXPECT_EQ(store.replace("NAM$.DAT", "last").status, FileStatus::ok);
   EXPECT_EQ(names(), std::vector<std::string>{"NAM$.DAT"});
   EXPECT_EQ(contents("NAM$.DAT"), "last");
 }
@@ -204,7 +221,7 @@ TEST_F(FileStoreTest, AFolderForSavesIsMadeWithItsParentsAndHoldsASave) {
   // An existing folder is taken as it is.
   EXPECT_EQ(prepareFolder(saves + "/", 0700), "");
   FileStore store(saves);
-  EXPECT_EQ(store.replace("NAM$.DAT", "game"), FileStatus::ok);
+  EXPECT_EQ(store.replace("NAM$.DAT", "game").status, FileStatus::ok);
   EXPECT_EQ(contents("a/b/saves/NAM$.DAT"), "game");
 }
 
