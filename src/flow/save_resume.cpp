@@ -1,6 +1,7 @@
 #include "flow/save_resume.h"
 
 #include <string>
+#include <utility>
 
 #include "core/control.h"
 #include "core/number_output.h"
@@ -15,17 +16,22 @@ constexpr std::size_t kLocationItem = 18;
 
 // A damaged save file ends the program before anything is written to it.
 void checkSaveFile(Console& con) {
-  Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
-  if (!check.problem.empty()) fail(check.problem);
-  // Any other port would fail later, far from its cause, when its name is shown.
-  if (!check.exists) return;
-  float location = check.numbers[kLocationItem - 1];
-  if (!(location >= port::hongKong && location <= port::last))
-    fail(std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
-         ", the ship's port, is not 1 to 7");
+  if (std::string problem = saveFileProblem(con); !problem.empty()) fail(std::move(problem));
 }
 
 }  // namespace
+
+std::string saveFileProblem(Console& con) {
+  Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
+  if (!check.problem.empty()) return check.problem;
+  // Any other port would fail later, far from its cause, when its name is shown.
+  if (!check.exists) return {};
+  float location = check.numbers[kLocationItem - 1];
+  if (!(location >= port::hongKong && location <= port::last))
+    return std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
+           ", the ship's port, is not 1 to 7";
+  return {};
+}
 
 void saveQuestion(Game& g) {
   Console& con = g.con;
