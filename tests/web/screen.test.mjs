@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
   NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
-  typeKeys, waitForText,
+  typeKeys, until, waitForText,
 } from "./support.mjs";
 
 let site;
@@ -83,7 +83,7 @@ test("blinking cells blink", async () => {
   // The instructions point at each box with a blinking arrow.
   const page = await openGame(browser.context, site.url);
   await typeKeys(page, "\rTAI\rY\r");
-  const blinking = await page.waitForFunction(() => {
+  const blinking = await until(page, () => {
     const rows = window.kestralombardine.screen().rows;
     for (let r = 0; r < 25; ++r) {
       for (let c = 0; c < 80; ++c) {
@@ -92,7 +92,7 @@ test("blinking cells blink", async () => {
       }
     }
     return null;
-  }, null, { timeout: 30000, polling: 50 }).then((handle) => handle.jsonValue());
+  }, null, 30000);
   const lit = () => page.evaluate(({ r, c }) => {
     const d = document.getElementById("canvas").getContext("2d").getImageData(c * 8, r * 16, 8, 16).data;
     let n = 0;

@@ -98,6 +98,13 @@ export async function openGame(context, url, { time = "12:00:00", before } = {})
   return page;
 }
 
+// Waits until the function, run in the page, returns a true value (polled:
+// the page's animation frames may be held by the fixed clock).
+export async function until(page, fn, arg, timeout = 30000) {
+  const handle = await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  return handle.jsonValue();
+}
+
 export function screen(page) {
   return page.evaluate(() => window.kestralombardine.screen());
 }
@@ -107,9 +114,14 @@ export function rowsText(shown) {
 }
 
 export async function waitForText(page, text, timeout = 60000) {
-  await page.waitForFunction(
-    (wanted) => window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
-    text, { timeout, polling: 50 });
+  try {
+    await page.waitForFunction(
+      (wanted) => window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
+      text, { timeout, polling: 50 });
+  } catch (error) {
+    error.message += `\nwaiting for "${text}", the screen shows:\n${rowsText(await screen(page))}`;
+    throw error;
+  }
 }
 
 export async function waitForEnd(page, timeout = 60000) {

@@ -17,7 +17,7 @@ foreach(font FullGreek-VGA16 Uni2-VGA16)
 endforeach()
 
 add_executable(kl_web src/platform/web/web_main.cpp src/platform/web/web_platform.cpp
-                      src/platform/terminal/key_decoder.cpp)
+                      src/platform/web/uploaded_save.cpp src/platform/terminal/key_decoder.cpp)
 target_include_directories(kl_web PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(kl_web PRIVATE kl_game kl_files)
 set_target_properties(kl_web PROPERTIES OUTPUT_NAME kestralombardine SUFFIX .js
@@ -27,7 +27,7 @@ target_link_options(kl_web PRIVATE
   -Os -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_FUNCTIONS=_main,_kl_web_store_save,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
   --pre-js ${KL_WEB_SOURCE}/web_pre.js)
 set_property(TARGET kl_web APPEND PROPERTY LINK_DEPENDS ${KL_WEB_SOURCE}/web_pre.js)
 

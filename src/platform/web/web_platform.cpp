@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/control.h"
+#include "platform/web/uploaded_save.h"
 
 // The page's side of the seam: `Module.klHost` is set by the page before the
 // program starts (page/kestralombardine.js says what each one does).
@@ -31,6 +32,13 @@ EM_JS(void, kl_js_tone, (double hertz, double startMillis, double durationMillis
 });
 EM_ASYNC_JS(int, kl_js_sync_saves, (), { return (await Module.klHost.syncSaves()) ? 1 : 0; });
 EM_JS(void, kl_js_ended, (int status), { Module.klHost.ended(status); });
+EM_JS(int, kl_js_upload_size, (), { return Module.klHost.uploadSize(); });
+EM_JS(void, kl_js_take_upload, (std::uint8_t* buffer), {
+  Module.klHost.takeUpload(HEAPU8.subarray(buffer, buffer + Module.klHost.uploadSize()));
+});
+EM_JS(void, kl_js_upload_done, (const char* problem), {
+  Module.klHost.uploadDone(UTF8ToString(problem));
+});
 // clang-format on
 
 namespace kl {
@@ -64,7 +72,18 @@ void WebPlatform::show(const Grid& grid) {
   kl_js_show(cells_.data(), grid.cursorRow, grid.cursorCol, grid.cursorVisible ? 1 : 0);
 }
 
+void WebPlatform::takeUpload() {
+  // Taken here, between waits, since the program may not be entered while
+  // its stack is put aside.
+  const int size = kl_js_upload_size();
+  if (size < 0) return;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  kl_js_take_upload(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  kl_js_upload_done(storeUploadedSave(bytes).c_str());
+}
+
 void WebPlatform::takeInput(bool mayBreak) {
+  takeUpload();
   if (kl_js_take_break() != 0) breakPending_ = true;
   for (;;) {
     const int n = kl_js_take_chunk(chunk_.data(), kChunkBytes);

@@ -50,6 +50,8 @@ class WebPlatform final : public Platform {
   // on its own, so that a lone Escape never waits for a sequence; a pending
   // Ctrl+C throws BreakRequest when mayBreak.
   void takeInput(bool mayBreak);
+  // Stores a save file the page has had uploaded, if any, and tells it how.
+  void takeUpload();
   // Sleeps until a key is queued or the time (negative: for ever) has come.
   void awaitKey(Millis until);
   void sleepUntil(Millis end);

@@ -349,6 +349,7 @@
   const SAVE_NAME = "NAM$.DAT";
   const downloadButton = document.getElementById("download");
   const upload = document.getElementById("upload");
+  let pendingUpload = null; // bytes the program has not taken yet
 
   function say(text) {
     statusLine.textContent = text;
@@ -389,22 +390,33 @@
     // More than the game reads is enough to be refused as too large.
     file.slice(0, (1 << 20) + 1).arrayBuffer().then(function (buffer) {
       const bytes = new Uint8Array(buffer);
+      if (ended === null) {
+        // The program takes it at its next wake: it may not be entered
+        // while it sleeps.
+        pendingUpload = bytes;
+        wake(false);
+        return;
+      }
       const at = Module._malloc(Math.max(bytes.length, 1));
       Module.HEAPU8.set(bytes, at);
       const problem = Module.UTF8ToString(Module._kl_web_store_save(at, bytes.length));
       Module._free(at);
-      if (problem) {
-        say("Not loaded: " + problem + ". The stored game is unchanged.");
-        return;
-      }
-      return Module.klSyncSaves().then(function (kept) {
-        say(kept ? "Saved game loaded: resume it at the next start."
-                 : "Saved game loaded for now, but saving failed: this browser did not keep it.");
-      });
+      uploadDone(problem);
     }).catch(function (error) {
       say("The file could not be read (" + error.message + ").");
     });
   });
+
+  function uploadDone(problem) {
+    if (problem) {
+      say("Not loaded: " + problem + ". The stored game is unchanged.");
+      return;
+    }
+    Module.klSyncSaves().then(function (kept) {
+      say(kept ? "Saved game loaded: resume it at the next start."
+               : "Saved game loaded for now, but saving failed: this browser did not keep it.");
+    });
+  }
 
   // ------------------------------------------------------------ the end
   const endedBox = document.getElementById("ended");
@@ -467,6 +479,14 @@
       });
     },
     ended: programEnded,
+    uploadSize: function () {
+      return pendingUpload ? pendingUpload.length : -1;
+    },
+    takeUpload: function (view) {
+      view.set(pendingUpload);
+      pendingUpload = null;
+    },
+    uploadDone: uploadDone,
   };
 
   window.Module = {
