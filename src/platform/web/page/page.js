@@ -10,6 +10,8 @@
 //             on the audio context's clock it was scheduled for (null: silent)
 //   ended     null while the program runs, else its exit status
 //   firstFrame  performance.now() when the first frame was drawn
+//   lastKeyAt, lastFrameAt  when the last key event came and the last frame
+//             was drawn, for the benchmarks
 "use strict";
 (function () {
   const ROWS = 25;
@@ -60,6 +62,8 @@
   let drawnCursor = -1;
   const mirrorRows = [];
   let firstFrame = null;
+  let lastFrameAt = null;
+  let lastKeyAt = null;
 
   for (let r = 0; r < ROWS; ++r) {
     const row = document.createElement("div");
@@ -109,7 +113,9 @@
       const code = cells[i * 4];
       const fg = cells[i * 4 + 1] & 15;
       const bg = cells[i * 4 + 2] & 7;
-      const blink = cells[i * 4 + 3] !== 0;
+      // Blinking that cannot be seen (a blank, or ink the colour of the
+      // background, which the game uses to erase) needs no timer.
+      const blink = cells[i * 4 + 3] !== 0 && code !== 32 && code !== 0 && code !== 255 && fg !== bg;
       if (blink) blinking = true;
       const visible = !blink || blinkOn;
       const key = (visible ? code : 32) | (fg << 8) | (bg << 12) | (blink ? 1 << 16 : 0);
@@ -137,7 +143,8 @@
     changedRows.forEach(function (r) {
       mirrorRows[r].textContent = rowText(r);
     });
-    if (firstFrame === null) firstFrame = performance.now();
+    lastFrameAt = performance.now();
+    if (firstFrame === null) firstFrame = lastFrameAt;
     // Timers run only while something blinks; a still screen costs nothing.
     if ((blinking || cursor.visible) && !blinkTimer) {
       blinkTimer = setTimeout(function () {
@@ -237,6 +244,7 @@
   }
 
   document.addEventListener("keydown", function (event) {
+    lastKeyAt = performance.now();
     startAudio();
     if (!gameHasKeys()) return;
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
@@ -522,6 +530,9 @@
     tones: function () { return toneLog.slice(); },
     get ended() { return ended; },
     get firstFrame() { return firstFrame; },
+    // When the last key came and the last frame was drawn (performance.now()).
+    get lastKeyAt() { return lastKeyAt; },
+    get lastFrameAt() { return lastFrameAt; },
     get blinkOn() { return blinkOn; },
   };
 
