@@ -25,7 +25,7 @@ try {
   for (let i = 0; i < LOADS; ++i) {
     site.served.bytes = 0;
     site.served.files = [];
-    const page = await openGame(browser.context, site.url);
+    const page = await openGame(browser.context, site.url, { time: null });
     firstFrames.push(await until(page, () => window.kestralombardine.firstFrame, null, 10000));
     await page.waitForLoadState("networkidle");
     bytes = site.served.bytes;
@@ -37,7 +37,7 @@ try {
   console.log(`bytes of the whole page: ${bytes} (${(bytes / 1024).toFixed(1)} KiB; ${files.join(", ")})`);
 
   // A key to the screen: letters of the name, each echoed by the game.
-  const page = await openGame(browser.context, site.url);
+  const page = await openGame(browser.context, site.url, { time: null });
   await typeKeys(page, "\r");
   await waitForText(page, "Enter your first name", 15000);
   const delays = [];

@@ -29,8 +29,13 @@ test("a month played, saved with 8 and Y, and resumed after a reload", async () 
     const saved = headless("12:00:00", keys);
     assert.deepEqual(differences(await screen(page), saved), []);
     assert.match(await page.locator("#ended").innerText(), /The game has ended/);
-    // Byte for byte the terminal version's file.
+    // Byte for byte the terminal version's file, kept and downloaded.
     assert.deepEqual(await storedSave(page), saved.saveFile);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
+    assert.equal(download.suggestedFilename(), "NAM$.DAT");
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    assert.deepEqual([...Buffer.concat(chunks)], saved.saveFile);
 
     await page.reload();
     await until(page, () => window.kestralombardine && window.kestralombardine.ended === null);

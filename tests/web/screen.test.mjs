@@ -38,6 +38,11 @@ test("the credits box and the title are the terminal's, cell by cell", async () 
   await waitForText(page, "press ENTER", 15000);
   const title = headless("12:00:00", "");
   assert.deepEqual(await settlesOn(page, title, 5000), []);
+  // The rows are there as text for screen readers too.
+  const mirrored = await page.evaluate(() =>
+    [...document.querySelectorAll("#mirror > div")].map((row) => row.textContent));
+  assert.deepEqual(mirrored, (await screen(page)).rows.map((row) => row.text));
+  assert.equal(await page.getAttribute("#mirror", "aria-live"), "polite");
   assert.equal(title.cursor.visible, true, "the title waits in the line editor");
 
   // Drawn as shown: the story's red box and yellow text in the VGA colours,

@@ -85,14 +85,17 @@ export async function launchBrowser() {
   };
 }
 
-// Opens the page with the browser's clock fixed at that time of day (local).
+// Opens the page with the browser's clock fixed at that time of day (local);
+// time null leaves the clock alone (Playwright's fixed clock slows the load).
 export async function openGame(context, url, { time = "12:00:00", before } = {}) {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   page.errors = errors;
-  const [h, m, s] = time.split(":").map(Number);
-  await page.clock.setFixedTime(new Date(2026, 0, 1, h, m, s));
+  if (time !== null) {
+    const [h, m, s] = time.split(":").map(Number);
+    await page.clock.setFixedTime(new Date(2026, 0, 1, h, m, s));
+  }
   if (before) await before(page);
   await page.goto(url);
   return page;

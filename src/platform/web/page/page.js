@@ -167,6 +167,9 @@
     canvas.style.width = Math.floor(canvas.width * scale) + "px";
     canvas.style.height = Math.floor(canvas.height * scale) + "px";
   }
+  // The box changes with the window and with what shows around it (the
+  // panel at the end of the program).
+  if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(screenBox);
   window.addEventListener("resize", fit);
   fit();
 
