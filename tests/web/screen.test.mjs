@@ -113,3 +113,21 @@ test("blinking cells blink", async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test("a tap on the screen brings up a phone's keyboard, whose text the game takes", async () => {
+  const page = await openGame(browser.context, site.url);
+  await waitForText(page, "press ENTER", 15000);
+  await page.dispatchEvent("#screen", "pointerdown");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "keyboard");
+  // A phone's keyboard sends text through the input, without key codes.
+  await page.evaluate(() => {
+    const input = document.getElementById("keyboard");
+    for (const text of ["\n", "Tai", "\n"]) {
+      input.value = text;
+      input.dispatchEvent(new InputEvent("input", { data: text, inputType: "insertText" }));
+    }
+  });
+  await waitForText(page, "Would you like instructions, TAI?", 10000);
+  assert.deepEqual(await settlesOn(page, headless("12:00:00", "\rTai\r"), 5000), []);
+  await page.close();
+});

@@ -46,6 +46,7 @@
   const statusLine = document.getElementById("status");
   const muteButton = document.getElementById("mute");
   const encoder = new TextEncoder();
+  const LOADING = statusLine.textContent;
 
   // ------------------------------------------------------------ the screen
   let cells = new Uint8Array(ROWS * COLS * 4); // code, fg, bg, blink per cell
@@ -144,7 +145,10 @@
       mirrorRows[r].textContent = rowText(r);
     });
     lastFrameAt = performance.now();
-    if (firstFrame === null) firstFrame = lastFrameAt;
+    if (firstFrame === null) {
+      firstFrame = lastFrameAt;
+      if (statusLine.textContent === LOADING) say("");
+    }
     // Timers run only while something blinks; a still screen costs nothing.
     if ((blinking || cursor.visible) && !blinkTimer) {
       blinkTimer = setTimeout(function () {
