@@ -56,10 +56,8 @@ try {
   console.log(`key to screen: median ${median(delays).toFixed(1)} ms, max ${Math.max(...delays).toFixed(1)} ms ` +
               `over ${KEYS} keys (one animation frame here: ${median(frames).toFixed(1)} ms)`);
 
-  // Idle: the game waits at a one-key question; the page's own processor time.
-  await typeKeys(page, "\rN\rN\r");
-  await waitForText(page, "WILL YOU PAY", 30000);
-  await page.waitForTimeout(1000);
+  // Idle: the game waits at a one-key question (nothing moves), then at a
+  // typed line (the cursor blinks); the page's own processor time.
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
   const metric = async () => {
@@ -67,11 +65,20 @@ try {
     const get = (name) => metrics.find((m) => m.name === name).value;
     return { task: get("TaskDuration"), script: get("ScriptDuration") };
   };
-  const start = await metric();
-  await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
-  const end = await metric();
-  console.log(`idle at a question: ${((end.task - start.task) * 1000).toFixed(2)} ms of tasks, ` +
-              `${((end.script - start.script) * 1000).toFixed(2)} ms of script in ${IDLE_MS} ms`);
+  const idle = async (where) => {
+    await page.waitForTimeout(1000);
+    const start = await metric();
+    await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
+    const end = await metric();
+    console.log(`idle ${where}: ${((end.task - start.task) * 1000).toFixed(2)} ms of tasks, ` +
+                `${((end.script - start.script) * 1000).toFixed(2)} ms of script in ${IDLE_MS} ms`);
+  };
+  await typeKeys(page, "\rN\rN\r");
+  await waitForText(page, "WILL YOU PAY", 30000);
+  await idle("at a one-key question");
+  await typeKeys(page, "NNNBG");
+  await waitForText(page, "how much", 30000);
+  await idle("at a typed amount, the cursor blinking");
   await page.close();
 } finally {
   await browser.close();
