@@ -149,7 +149,9 @@
       firstFrame = lastFrameAt;
       if (statusLine.textContent === LOADING) say("");
     }
-    // Timers run only while something blinks; a still screen costs nothing.
+    // Timers run only while something blinks; a still screen costs nothing,
+    // and what blinks next starts shown.
+    if (!blinking && !cursor.visible && !blinkTimer) blinkOn = true;
     if ((blinking || cursor.visible) && !blinkTimer) {
       blinkTimer = setTimeout(function () {
         blinkTimer = 0;
