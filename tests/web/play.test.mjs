@@ -116,6 +116,11 @@ test("Ctrl+C stops the game with *Break*, and the page offers to start again", a
     assert.equal(await waitForEnd(page), 130);
     await waitForText(page, "*Break*");
     assert.match(await page.locator("#ended").innerText(), /Ctrl\+C/);
+    // A save loaded once the program has ended is kept for the next start.
+    const good = Buffer.from("5,1851,0,0,9,0,0,8,0,0,7,0,0,6,100,200,300,3,50,0\r\n\x1a", "latin1");
+    await page.setInputFiles("#upload", { name: "NAM$.DAT", mimeType: "application/octet-stream", buffer: good });
+    await until(page, () => /loaded/.test(document.getElementById("status").textContent));
+    assert.deepEqual(await storedSave(page), [...good]);
     await page.click("#restart");
     await waitForText(page, "Written by the Kestralombardine crew", 15000);
     assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
