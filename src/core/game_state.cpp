@@ -1,5 +1,6 @@
 #include "core/game_state.h"
 
+#include "core/console.h"
 #include "core/control.h"
 #include "core/number_output.h"
 #include "core/number_text.h"
@@ -47,6 +48,19 @@ SaveRecord saveRecord(const GameState& s) {
 
 void writeSaveRecord(Console& con, const GameState& s) {
   writeFileNumbers(con, saveRecord(s));
+}
+
+std::string saveFileProblem(Console& con) {
+  constexpr std::size_t kLocationItem = 18;
+  Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
+  if (!check.problem.empty()) return check.problem;
+  // Any other port would fail later, far from its cause, when its name is shown.
+  if (!check.exists) return {};
+  float location = check.numbers[kLocationItem - 1];
+  if (!(location >= port::hongKong && location <= port::last))
+    return std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
+           ", the ship's port, is not 1 to 7";
+  return {};
 }
 
 void loadSaveRecord(GameState& s, const SaveRecord& r) {

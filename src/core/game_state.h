@@ -66,6 +66,9 @@ SaveRecord saveRecord(const GameState& state);
 void loadSaveRecord(GameState& state, const SaveRecord& record);
 // The record as one line of the open file.
 void writeSaveRecord(Console& con, const GameState& state);
+// What makes the save file unfit to resume, in the words the program ends
+// with; empty when it is fit or missing.
+std::string saveFileProblem(Console& con);
 
 // A month's interest, before the cut to a whole number: the bank pays a 24th
 // of the balance, the debt grows by a tenth. Past single precision the result

@@ -1,9 +1,9 @@
 #include "core/number_text.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -48,7 +48,9 @@ void multiply(std::string& littleEndian, unsigned factor) {
 // The exact decimal expansion of a finite float's magnitude: m * 2^q is
 // m * 2^q when q >= 0 and m * 5^-q / 10^-q when q < 0.
 Decimal exactDecimal(float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
+  // memcpy rather than std::bit_cast, which not every standard library has.
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
   const auto biased = static_cast<int>((bits >> 23) & 0xFFu);
   std::uint32_t mantissa = bits & 0x7FFFFFu;
   int q = -149;

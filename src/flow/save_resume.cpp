@@ -1,6 +1,7 @@
 #include "flow/save_resume.h"
 
 #include <string>
+#include <utility>
 
 #include "core/control.h"
 #include "flow/start_up.h"
@@ -8,18 +9,9 @@
 namespace kl {
 namespace {
 
-constexpr std::size_t kLocationItem = 18;
-
 // A damaged save file ends the program before anything is written to it.
 void checkSaveFile(Console& con) {
-  Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
-  if (!check.problem.empty()) fail(check.problem);
-  // Any other port would fail later, far from its cause, when its name is shown.
-  if (!check.exists) return;
-  float location = check.numbers[kLocationItem - 1];
-  if (!(location >= port::hongKong && location <= port::last))
-    fail(std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
-         ", the ship's port, is not 1 to 7");
+  if (std::string problem = saveFileProblem(con); !problem.empty()) fail(std::move(problem));
 }
 
 }  // namespace

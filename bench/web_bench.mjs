@@ -1,0 +1,86 @@
+// Benchmarks of the web version (not tests: figures to read): page load to the
+// first frame, the bytes of the whole page, a key to the screen, and the
+// processor time the page takes while the game waits for a key.
+//   node bench/web_bench.mjs     (after scripts/web --build-only; scripts/web --bench runs it)
+import {
+  NEW_GAME, launchBrowser, openGame, serveSite, typeKeys, until, waitForText,
+} from "../tests/web/support.mjs";
+
+const LOADS = 5;
+const KEYS = 20;
+const IDLE_MS = 5000;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+const site = await serveSite();
+const browser = await launchBrowser();
+try {
+  // Load to first frame, with the bytes the server sent for one load.
+  const firstFrames = [];
+  let bytes = 0;
+  let files = [];
+  for (let i = 0; i < LOADS; ++i) {
+    site.served.bytes = 0;
+    site.served.files = [];
+    const page = await openGame(browser.context, site.url, { time: null });
+    firstFrames.push(await until(page, () => window.kestralombardine.firstFrame, null, 10000));
+    await page.waitForLoadState("networkidle");
+    bytes = site.served.bytes;
+    files = site.served.files;
+    await page.close();
+  }
+  console.log(`page load to first frame: median ${median(firstFrames).toFixed(1)} ms, ` +
+              `max ${Math.max(...firstFrames).toFixed(1)} ms over ${LOADS} loads`);
+  console.log(`bytes of the whole page: ${bytes} (${(bytes / 1024).toFixed(1)} KiB; ${files.join(", ")})`);
+
+  // A key to the screen: letters of the name, each echoed by the game.
+  const page = await openGame(browser.context, site.url, { time: null });
+  await typeKeys(page, "\r");
+  await waitForText(page, "Enter your first name", 15000);
+  const delays = [];
+  const frames = [];
+  for (let i = 0; i < KEYS; ++i) {
+    const letter = String.fromCharCode(65 + (i % 26));
+    await page.keyboard.type(letter);
+    await until(page, (n) => window.kestralombardine.screen().rows[22].text.trimEnd().length === n,
+                29 + i, 5000);
+    await page.waitForTimeout(50);
+    delays.push(await page.evaluate(() => window.kestralombardine.lastFrameAt - window.kestralombardine.lastKeyAt));
+    frames.push(await page.evaluate(() => new Promise((resolve) => {
+      requestAnimationFrame((a) => requestAnimationFrame((b) => resolve(b - a)));
+    })));
+  }
+  console.log(`key to screen: median ${median(delays).toFixed(1)} ms, max ${Math.max(...delays).toFixed(1)} ms ` +
+              `over ${KEYS} keys (one animation frame here: ${median(frames).toFixed(1)} ms)`);
+
+  // Idle: the game waits at a one-key question (nothing moves), then at a
+  // typed line (the cursor blinks); the page's own processor time.
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const metric = async () => {
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { task: get("TaskDuration"), script: get("ScriptDuration") };
+  };
+  const idle = async (where) => {
+    await page.waitForTimeout(1000);
+    const start = await metric();
+    await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
+    const end = await metric();
+    console.log(`idle ${where}: ${((end.task - start.task) * 1000).toFixed(2)} ms of tasks, ` +
+                `${((end.script - start.script) * 1000).toFixed(2)} ms of script in ${IDLE_MS} ms`);
+  };
+  await typeKeys(page, "\rN\rN\r");
+  await waitForText(page, "WILL YOU PAY", 30000);
+  await idle("at a one-key question");
+  await typeKeys(page, "NNNBG");
+  await waitForText(page, "how much", 30000);
+  await idle("at a typed amount, the cursor blinking");
+  await page.close();
+} finally {
+  await browser.close();
+  await site.close();
+}

@@ -1,0 +1,130 @@
+// Playing in the browser: a month, a save kept in IndexedDB across a reload
+// and resumed, a pirate battle at second 30 with the news siren's tones, and
+// the end of the program.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import {
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  storedSave, typeKeys, until, waitForEnd, waitForText,
+} from "./support.mjs";
+
+let site;
+before(async () => {
+  site = await serveSite();
+});
+after(async () => {
+  await site.close();
+});
+
+// Through Hong Kong (no donation, no business with Wu, no bank) to Shanghai.
+const TO_SHANGHAI = NEW_GAME + "NNNL2";
+
+test("a month played, saved with 8 and Y, and resumed after a reload", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    const keys = TO_SHANGHAI + "8Y";
+    await typeKeys(page, keys);
+    assert.equal(await waitForEnd(page), 0);
+    const saved = headless("12:00:00", keys);
+    assert.deepEqual(differences(await screen(page), saved), []);
+    assert.match(await page.locator("#ended").innerText(), /The game has ended/);
+    // Byte for byte the terminal version's file, kept and downloaded.
+    assert.deepEqual(await storedSave(page), saved.saveFile);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
+    assert.equal(download.suggestedFilename(), "NAM$.DAT");
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+    assert.deepEqual([...Buffer.concat(chunks)], saved.saveFile);
+
+    await page.reload();
+    await until(page, () => window.kestralombardine && window.kestralombardine.ended === null);
+    assert.deepEqual(await storedSave(page), saved.saveFile, "the save outlived the reload");
+    const resume = "\rTAI\rN\rY\r";
+    await typeKeys(page, resume);
+    await waitForText(page, "Want to Buy, Sell, or Leave?", 30000);
+    const resumed = headless("12:00:00", resume, { saveFile: Buffer.from(saved.saveFile) });
+    assert.deepEqual(await settlesOn(page, resumed, 5000), []);
+    const top = (await screen(page)).rows.map((row) => row.text).join("\n");
+    assert.match(top, /Location: SHANGHAI/);
+    assert.match(top, /CASH \$ +400/);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("pirates attack at second 30, and the news siren is one unbroken sweep", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url, { time: "12:00:30" });
+    const keys = TO_SHANGHAI + "R";
+    await typeKeys(page, keys);
+    await waitForText(page, "SHIPS OF MAN CHU'S PIRATE FLEET", 45000);
+    await waitForText(page, "PLAY AGAIN", 45000);
+    const expected = headless("12:00:30", keys);
+    assert.deepEqual(await settlesOn(page, expected, 5000), []);
+
+    // The tones the game started: the same as the headless backend's, and
+    // each started where the one before ended, on the page's clock and on the
+    // audio clock alike.
+    const tones = await page.evaluate(() => window.kestralombardine.tones());
+    assert.deepEqual(tones.map((t) => t.hertz), expected.tones.map((t) => t[0]));
+    tones.forEach((t, i) => assert.ok(Math.abs(t.duration - expected.tones[i][2]) < 0.01));
+    const sirenStart = tones.findIndex((t, i) =>
+      t.hertz === 3000 && tones[i + 1] && tones[i + 1].hertz === 2920);
+    assert.notEqual(sirenStart, -1, "the news flash sounds its siren");
+    const siren = tones.slice(sirenStart, sirenStart + 52);
+    const sweep = [];
+    for (let f = 3000; f >= 1000; f -= 80) sweep.push(f);
+    for (let f = 1000; f <= 3000; f += 80) sweep.push(f);
+    assert.deepEqual(siren.map((t) => t.hertz), sweep);
+    for (let i = 1; i < siren.length; ++i) {
+      assert.ok(Math.abs(siren[i].start - (siren[i - 1].start + siren[i - 1].duration)) < 1e-6,
+                `tone ${i} starts where tone ${i - 1} ends`);
+      assert.notEqual(siren[i].audioStart, null, "the tone was scheduled on the audio clock");
+      assert.ok(Math.abs(siren[i].audioStart - (siren[i - 1].audioStart + siren[i - 1].duration / 1000)) < 1e-6);
+    }
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("muted, the game keeps its pace and schedules no sound", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await page.click("#mute");
+    assert.equal(await page.locator("#mute").getAttribute("aria-pressed"), "true");
+    await typeKeys(page, NEW_GAME + "N");
+    await waitForText(page, "brother WU", 30000);
+    const tones = await page.evaluate(() => window.kestralombardine.tones());
+    assert.ok(tones.length > 0 && tones.every((t) => t.audioStart === null));
+    for (let i = 1; i < tones.length; ++i) assert.ok(tones[i].start >= tones[i - 1].start + tones[i - 1].duration - 1e-6);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("Ctrl+C stops the game with *Break*, and the page offers to start again", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await waitForText(page, "press ENTER", 15000);
+    await page.keyboard.press("Control+c");
+    assert.equal(await waitForEnd(page), 130);
+    await waitForText(page, "*Break*");
+    assert.match(await page.locator("#ended").innerText(), /Ctrl\+C/);
+    // A save loaded once the program has ended is kept for the next start.
+    const good = Buffer.from("5,1851,0,0,9,0,0,8,0,0,7,0,0,6,100,200,300,3,50,0\r\n\x1a", "latin1");
+    await page.setInputFiles("#upload", { name: "NAM$.DAT", mimeType: "application/octet-stream", buffer: good });
+    await until(page, () => /loaded/.test(document.getElementById("status").textContent));
+    assert.deepEqual(await storedSave(page), [...good]);
+    await page.click("#restart");
+    await waitForText(page, "Written by the Kestralombardine crew", 15000);
+    assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
+  } finally {
+    await browser.close();
+  }
+});

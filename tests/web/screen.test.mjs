@@ -1,0 +1,133 @@
+// The page's screen is the terminal's: the same cells as the headless backend
+// for the same keys and clock, drawn with the VGA font, blinking where the
+// game blinks.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import {
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  typeKeys, until, waitForText,
+} from "./support.mjs";
+
+let site;
+let browser;
+before(async () => {
+  site = await serveSite();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser.close();
+  await site.close();
+});
+
+// The colour of a pixel of the canvas, as "#rrggbb".
+function pixel(page, x, y) {
+  return page.evaluate(([px, py]) => {
+    const data = document.getElementById("canvas").getContext("2d").getImageData(px, py, 1, 1).data;
+    return "#" + [data[0], data[1], data[2]].map((v) => v.toString(16).padStart(2, "0")).join("");
+  }, [x, y]);
+}
+
+test("the credits box and the title are the terminal's, cell by cell", async () => {
+  const page = await openGame(browser.context, site.url);
+  // The credits stay for a long pause before the title replaces them.
+  await waitForText(page, "Written by the Kestralombardine crew", 10000);
+  assert.deepEqual(differences(await screen(page), headless("12:00:00", "", { stopAtSleep: 1 })), []);
+  const fullBlock = (await screen(page)).rows[4].cells[17];
+  assert.equal(fullBlock.code, 0xc9, "the box's corner is code page 437's double corner");
+
+  await waitForText(page, "press ENTER", 15000);
+  const title = headless("12:00:00", "");
+  assert.deepEqual(await settlesOn(page, title, 5000), []);
+  // The rows are there as text for screen readers too.
+  const mirrored = await page.evaluate(() =>
+    [...document.querySelectorAll("#mirror > div")].map((row) => row.textContent));
+  assert.deepEqual(mirrored, (await screen(page)).rows.map((row) => row.text));
+  assert.equal(await page.getAttribute("#mirror", "aria-live"), "polite");
+  assert.equal(title.cursor.visible, true, "the title waits in the line editor");
+
+  // Drawn as shown: the story's red box and yellow text in the VGA colours,
+  // and a box line of the credits joined across cells without a gap.
+  const shown = await screen(page);
+  const hashRow = shown.rows.findIndex((row) => row.text.includes("####"));
+  const hashCol = shown.rows[hashRow].text.indexOf("#");
+  assert.equal(await pixel(page, hashCol * 8 + 7, hashRow * 16 + 8), "#aa0000");
+  const ink = [];
+  for (let y = 0; y < 16; ++y) {
+    for (let x = 0; x < 8; ++x) ink.push(await pixel(page, hashCol * 8 + x, hashRow * 16 + y));
+  }
+  assert.ok(ink.includes("#ffff55"), "the hash signs are yellow");
+  await page.screenshot({ path: `${process.env.KL_SHOTS || "/tmp"}/kestralombardine-title.png` });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("box lines join without gaps", async () => {
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, NEW_GAME);
+  await waitForText(page, "WILL YOU PAY", 30000);
+  assert.deepEqual(await settlesOn(page, headless("12:00:00", NEW_GAME), 5000), []);
+
+  // The top line of the main screen is one unbroken run of pixels.
+  const lineY = await page.evaluate(() => {
+    const ctx = document.getElementById("canvas").getContext("2d");
+    for (let y = 0; y < 16; ++y) {
+      const d = ctx.getImageData(0, y, 640, 1).data;
+      let lit = 0;
+      for (let x = 16; x < 624; ++x) if (d[x * 4] + d[x * 4 + 1] + d[x * 4 + 2] > 0) ++lit;
+      if (lit === 608) return y;
+    }
+    return -1;
+  });
+  assert.notEqual(lineY, -1, "a row of the top box line is lit from end to end");
+
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("blinking cells blink", async () => {
+  // The instructions point at each box with a blinking arrow.
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, "\rTAI\rY\r");
+  const blinking = await until(page, () => {
+    const rows = window.kestralombardine.screen().rows;
+    for (let r = 0; r < 25; ++r) {
+      for (let c = 0; c < 80; ++c) {
+        const cell = rows[r].cells[c];
+        if (cell.blink && cell.code === 0x18) return { r, c };
+      }
+    }
+    return null;
+  }, null, 30000);
+  const lit = () => page.evaluate(({ r, c }) => {
+    const d = document.getElementById("canvas").getContext("2d").getImageData(c * 8, r * 16, 8, 16).data;
+    let n = 0;
+    for (let i = 0; i < d.length; i += 4) if (d[i] + d[i + 1] + d[i + 2] > 0) ++n;
+    return n;
+  }, blinking);
+  const seen = new Set();
+  for (let i = 0; i < 12; ++i) {
+    seen.add(await lit());
+    await page.waitForTimeout(100);
+  }
+  assert.ok(seen.size >= 2 && seen.has(0), `the blinking cell shows and hides: ${[...seen]}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("a tap on the screen brings up a phone's keyboard, whose text the game takes", async () => {
+  const page = await openGame(browser.context, site.url);
+  await waitForText(page, "press ENTER", 15000);
+  await page.dispatchEvent("#screen", "pointerdown");
+  assert.equal(await page.evaluate(() => document.activeElement.id), "keyboard");
+  // A phone's keyboard sends text through the input, without key codes.
+  await page.evaluate(() => {
+    const input = document.getElementById("keyboard");
+    for (const text of ["\n", "Tai", "\n"]) {
+      input.value = text;
+      input.dispatchEvent(new InputEvent("input", { data: text, inputType: "insertText" }));
+    }
+  });
+  await waitForText(page, "Would you like instructions, TAI?", 10000);
+  assert.deepEqual(await settlesOn(page, headless("12:00:00", "\rTai\r"), 5000), []);
+  await page.close();
+});
