@@ -214,7 +214,7 @@ const char* statusText(FileStatus status) {
 
 std::string hallOfFameLine(const Retirement& r) {
   return floatText(r.year) + '\t' + floatText(r.month) + '\t' + floatText(r.netWorth) + '\t' +
-         nameToUtf8(r.name) + '\n';
+         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) + '\n';
 }
 
 HallOfFame parseHallOfFame(std::string_view bytes) {

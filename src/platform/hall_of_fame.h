@@ -16,13 +16,15 @@ inline constexpr std::string_view kHallOfFameName = "hall-of-fame";
 inline constexpr std::string_view kDamagedHallOfFameName = "hall-of-fame.damaged";
 // A file larger than this is not the game's: tens of thousands of retirements fit.
 inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
-// As long as the line editor lets a name be.
+// The longest name a line holds; a longer one is cut when it is written, so
+// that no retirement can make the file unreadable.
 inline constexpr std::size_t kHallOfFameNameLimit = 255;
 // How many --scores shows.
 inline constexpr std::size_t kHallOfFameShown = 10;
 
 // One retirement's line: year, month and net worth as the shortest text that
-// reads back the same float, then the name in UTF-8, separated by tabs.
+// reads back the same float, then the name in UTF-8 (cut to
+// kHallOfFameNameLimit), separated by tabs.
 std::string hallOfFameLine(const Retirement& retirement);
 
 struct HallOfFame {

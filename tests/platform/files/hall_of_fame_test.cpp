@@ -65,6 +65,13 @@ TEST(HallOfFameLine, EveryRetirementTheGameCanMakeReadsBackAsItWas) {
     EXPECT_EQ(hall.entries[0], r) << line;
   }
   EXPECT_EQ(hallOfFameLine(kTai), "1852\t3\t1234567\tTAI\n");
+  // The name entry takes names of any length; the line must still read back,
+  // or one long name would make the whole file unreadable.
+  const HallOfFame longName =
+      parseHallOfFame(hallOfFameLine({std::string(300, 'A'), 1, 1850, 1e6f}));
+  EXPECT_EQ(longName.problem, "");
+  ASSERT_EQ(longName.entries.size(), 1u);
+  EXPECT_EQ(longName.entries[0].name, std::string(kHallOfFameNameLimit, 'A'));
   EXPECT_EQ(hallOfFameLine({"\x01\x9b", 1, 1850, 1e6f}), "1850\t1\t1e+06\t\u263a\u00a2\n");
 }
 
