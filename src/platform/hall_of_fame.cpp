@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,6 +211,19 @@ const char* statusText(FileStatus status) {
   return "an input or output error";
 }
 
+// A name beside the hall of fame that nothing holds yet, so that a file kept
+// aside earlier is never replaced; the folder's lock keeps other games from
+// taking it meanwhile. Empty when every name is taken.
+std::string freeAsideName(const std::string& directory) {
+  for (int n = 1; n <= 99; ++n) {
+    std::string name(kDamagedHallOfFameName);
+    if (n > 1) name += "." + std::to_string(n);
+    struct stat info {};
+    if (::lstat((directory + "/" + name).c_str(), &info) != 0 && errno == ENOENT) return name;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string hallOfFameLine(const Retirement& r) {
@@ -308,14 +322,21 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
   } else if (read.status != FileStatus::notFound) {
     // Never lose what is there: a file we cannot use moves aside, and only
     // then does a new one begin.
-    const std::string aside = store.directory() + "/" + std::string(kDamagedHallOfFameName);
-    if (::rename(store.resolve(kHallOfFameName).c_str(), aside.c_str()) != 0) {
-      entry.note =
-          "it is unusable (" + problem + ") and cannot be moved aside: " + std::strerror(errno);
+    // Only a file is moved: a folder or a device in its place is not ours to move.
+    const std::string path = store.resolve(kHallOfFameName);
+    struct stat info {};
+    const bool file = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const std::string asideName = file ? freeAsideName(store.directory()) : "";
+    const std::string aside = store.directory() + "/" + asideName;
+    if (asideName.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
+      entry.note = "it is unusable (" + problem + ") and cannot be moved aside: " +
+                   (!file               ? "it is not a file"
+                    : asideName.empty() ? "every name for it is taken"
+                                        : std::strerror(errno));
       return entry;
     }
-    entry.note = "it was unusable (" + problem + "); it is kept as " +
-                 std::string(kDamagedHallOfFameName) + " beside it, and a new one begun";
+    entry.note = "it was unusable (" + problem + "); it is kept as " + asideName +
+                 " beside it, and a new one begun";
   }
   bytes += hallOfFameLine(retirement);
   const FileStatus status = store.replace(kHallOfFameName, bytes);

@@ -12,7 +12,8 @@
 namespace kl {
 
 inline constexpr std::string_view kHallOfFameName = "hall-of-fame";
-// Where a damaged hall of fame is kept when a retirement starts a new one.
+// Where a damaged hall of fame is kept when a retirement starts a new one;
+// later ones are numbered from .2 on beside it.
 inline constexpr std::string_view kDamagedHallOfFameName = "hall-of-fame.damaged";
 // A file larger than this is not the game's: tens of thousands of retirements fit.
 inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
@@ -50,7 +51,8 @@ HallOfFame readHallOfFame(FileStore& store);
 
 // Adds the retirement, under a lock on the folder so that games retiring at
 // once each add theirs, by replacing the whole file. A damaged file is kept
-// as hall-of-fame.damaged and a new one begun.
+// as hall-of-fame.damaged (or the first free .2, .3 ...) and a new one begun;
+// anything but a file in its place is left as it is.
 struct HallOfFameEntry {
   bool added = false;
   // Why it was not added, or what was done to add it; empty when nothing

@@ -167,6 +167,17 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAsideAndANewOneBegun) {
             "beside it, and a new one begun");
   EXPECT_EQ(contents(), hallOfFameLine(kTai));
   EXPECT_EQ(contents(kDamagedHallOfFameName), "1851\t1\t2e6\tLI\nnot a line\n");
+  // Damaged again: the file kept the first time stays as it was.
+  write("1853\t2\t3e6\tWU\nnot a line either\n");
+  const HallOfFameEntry again = addToHallOfFame(store, kTai);
+  EXPECT_TRUE(again.added);
+  EXPECT_EQ(again.note,
+            "it was unusable (line 2 is not a retirement); it is kept as hall-of-fame.damaged.2 "
+            "beside it, and a new one begun");
+  EXPECT_EQ(contents(kDamagedHallOfFameName), "1851\t1\t2e6\tLI\nnot a line\n");
+  EXPECT_EQ(contents(std::string(kDamagedHallOfFameName) + ".2"),
+            "1853\t2\t3e6\tWU\nnot a line either\n");
+  EXPECT_EQ(contents(), hallOfFameLine(kTai));
 }
 
 TEST_F(HallOfFameTest, AFileTooLargeIsNotReadAndAFolderInItsPlaceKeepsItsContents) {
