@@ -211,6 +211,19 @@ const char* statusText(FileStatus status) {
   return "an input or output error";
 }
 
+// Why the file could not be read: the system's reason where it has one
+// ("Permission denied"), rather than a fault of the disk.
+std::string readProblem(FileStore& store, FileStatus status) {
+  if (status == FileStatus::ioError) {
+    const std::string path = store.resolve(kHallOfFameName);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "it is not a file";
+    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  }
+  return statusText(status);
+}
+
 // A name beside the hall of fame that nothing holds yet, so that a file kept
 // aside earlier is never replaced; the folder's lock keeps other games from
 // taking it meanwhile. Empty when every name is taken.
@@ -299,7 +312,7 @@ HallOfFame readHallOfFame(FileStore& store) {
   if (read.status == FileStatus::notFound) return {};
   if (read.status != FileStatus::ok) {
     HallOfFame hall;
-    hall.problem = statusText(read.status);
+    hall.problem = readProblem(store, read.status);
     return hall;
   }
   return parseHallOfFame(read.bytes);
@@ -314,8 +327,8 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
   }
   const FileRead read = store.read(kHallOfFameName, kHallOfFameLimit);
   std::string bytes;
-  std::string problem =
-      read.status == FileStatus::ok ? parseHallOfFame(read.bytes).problem : statusText(read.status);
+  std::string problem = read.status == FileStatus::ok ? parseHallOfFame(read.bytes).problem
+                                                      : readProblem(store, read.status);
   if (read.status == FileStatus::ok && problem.empty()) {
     bytes = read.bytes;
     if (!bytes.empty() && !bytes.ends_with('\n')) bytes += '\n';
@@ -328,11 +341,13 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
     const bool file = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     const std::string asideName = file ? freeAsideName(store.directory()) : "";
     const std::string aside = store.directory() + "/" + asideName;
+    if (!file) {
+      entry.note = "it is unusable (" + problem + ") and is left as it is";
+      return entry;
+    }
     if (asideName.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
       entry.note = "it is unusable (" + problem + ") and cannot be moved aside: " +
-                   (!file               ? "it is not a file"
-                    : asideName.empty() ? "every name for it is taken"
-                                        : std::strerror(errno));
+                   (asideName.empty() ? "every name for it is taken" : std::strerror(errno));
       return entry;
     }
     entry.note = "it was unusable (" + problem + "); it is kept as " + asideName +

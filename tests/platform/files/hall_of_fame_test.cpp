@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/write_protect.h"
+
 namespace kl {
 namespace {
 
@@ -192,11 +194,19 @@ TEST_F(HallOfFameTest, AFileTooLargeIsNotReadAndAFolderInItsPlaceKeepsItsContent
   write("also kept", std::string(kDamagedHallOfFameName) + "/inside");
   const HallOfFameEntry entry = addToHallOfFame(store, kTai);
   EXPECT_FALSE(entry.added);
-  EXPECT_TRUE(
-      entry.note.starts_with("it is unusable (an input or output error) and cannot be "
-                             "moved aside: "))
-      << entry.note;
+  EXPECT_EQ(entry.note, "it is unusable (it is not a file) and is left as it is");
   EXPECT_EQ(contents(std::string(kHallOfFameName) + "/inside"), "kept");
+}
+
+// Why a file cannot be read is said in the system's words, not as a fault of
+// the disk.
+TEST_F(HallOfFameTest, AFileThatMayNotBeReadIsSaidToBeSo) {
+  write("1852\t3\t1234567\tTAI\n");
+  fs::permissions(dir + "/" + std::string(kHallOfFameName), fs::perms::none);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
+    FileStore store(dir);
+    return readHallOfFame(store).problem == "Permission denied";
+  }));
 }
 
 // Games that retire at the same moment each add their line; none is lost and
