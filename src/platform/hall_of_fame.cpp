@@ -231,8 +231,11 @@ std::string freeAsideName(const std::string& directory) {
   for (int n = 1; n <= 99; ++n) {
     std::string name(kDamagedHallOfFameName);
     if (n > 1) name += "." + std::to_string(n);
+    std::string path = directory;
+    path += '/';
+    path += name;
     struct stat info {};
-    if (::lstat((directory + "/" + name).c_str(), &info) != 0 && errno == ENOENT) return name;
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return name;
   }
   return {};
 }
