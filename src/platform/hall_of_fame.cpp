@@ -337,17 +337,16 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
     if (!bytes.empty() && !bytes.ends_with('\n')) bytes += '\n';
   } else if (read.status != FileStatus::notFound) {
     // Never lose what is there: a file we cannot use moves aside, and only
-    // then does a new one begin.
-    // Only a file is moved: a folder or a device in its place is not ours to move.
+    // then does a new one begin. A folder or a device in its place is not
+    // ours to move.
     const std::string path = store.resolve(kHallOfFameName);
     struct stat info {};
-    const bool file = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    const std::string asideName = file ? freeAsideName(store.directory()) : "";
-    const std::string aside = store.directory() + "/" + asideName;
-    if (!file) {
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
       entry.note = "it is unusable (" + problem + ") and is left as it is";
       return entry;
     }
+    const std::string asideName = freeAsideName(store.directory());
+    const std::string aside = store.directory() + "/" + asideName;
     if (asideName.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
       entry.note = "it is unusable (" + problem + ") and cannot be moved aside: " +
                    (asideName.empty() ? "every name for it is taken" : std::strerror(errno));
