@@ -1,6 +1,8 @@
 // The program on a real terminal. The terminal platform's destructor gives the
 // terminal back on every way out, so nothing here needs to.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -19,8 +21,13 @@ namespace {
 
 // Help and version need no terminal: they go to standard output.
 int print(const std::string& text) {
+  errno = 0;
   std::cout << text << std::flush;
-  return std::cout ? 0 : 1;
+  if (std::cout) return 0;
+  const int error = errno;
+  std::cerr << "kestralombardine: cannot write the output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << '\n';
+  return 1;
 }
 
 // The hall of fame on standard output; a file that cannot be used is passed

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,11 +211,40 @@ const char* statusText(FileStatus status) {
   return "an input or output error";
 }
 
+// Why the file could not be read: the system's reason where it has one
+// ("Permission denied"), rather than a fault of the disk.
+std::string readProblem(FileStore& store, FileStatus status) {
+  if (status == FileStatus::ioError) {
+    const std::string path = store.resolve(kHallOfFameName);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "it is not a file";
+    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  }
+  return statusText(status);
+}
+
+// A name beside the hall of fame that nothing holds yet, so that a file kept
+// aside earlier is never replaced; the folder's lock keeps other games from
+// taking it meanwhile. Empty when every name is taken.
+std::string freeAsideName(const std::string& directory) {
+  for (int n = 1; n <= 99; ++n) {
+    std::string name(kDamagedHallOfFameName);
+    if (n > 1) name += "." + std::to_string(n);
+    std::string path = directory;
+    path += '/';
+    path += name;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 && errno == ENOENT) return name;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string hallOfFameLine(const Retirement& r) {
   return floatText(r.year) + '\t' + floatText(r.month) + '\t' + floatText(r.netWorth) + '\t' +
-         nameToUtf8(r.name) + '\n';
+         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) + '\n';
 }
 
 HallOfFame parseHallOfFame(std::string_view bytes) {
@@ -285,7 +315,7 @@ HallOfFame readHallOfFame(FileStore& store) {
   if (read.status == FileStatus::notFound) return {};
   if (read.status != FileStatus::ok) {
     HallOfFame hall;
-    hall.problem = statusText(read.status);
+    hall.problem = readProblem(store, read.status);
     return hall;
   }
   return parseHallOfFame(read.bytes);
@@ -300,22 +330,30 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
   }
   const FileRead read = store.read(kHallOfFameName, kHallOfFameLimit);
   std::string bytes;
-  std::string problem =
-      read.status == FileStatus::ok ? parseHallOfFame(read.bytes).problem : statusText(read.status);
+  std::string problem = read.status == FileStatus::ok ? parseHallOfFame(read.bytes).problem
+                                                      : readProblem(store, read.status);
   if (read.status == FileStatus::ok && problem.empty()) {
     bytes = read.bytes;
     if (!bytes.empty() && !bytes.ends_with('\n')) bytes += '\n';
   } else if (read.status != FileStatus::notFound) {
     // Never lose what is there: a file we cannot use moves aside, and only
-    // then does a new one begin.
-    const std::string aside = store.directory() + "/" + std::string(kDamagedHallOfFameName);
-    if (::rename(store.resolve(kHallOfFameName).c_str(), aside.c_str()) != 0) {
-      entry.note =
-          "it is unusable (" + problem + ") and cannot be moved aside: " + std::strerror(errno);
+    // then does a new one begin. A folder or a device in its place is not
+    // ours to move.
+    const std::string path = store.resolve(kHallOfFameName);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      entry.note = "it is unusable (" + problem + ") and is left as it is";
       return entry;
     }
-    entry.note = "it was unusable (" + problem + "); it is kept as " +
-                 std::string(kDamagedHallOfFameName) + " beside it, and a new one begun";
+    const std::string asideName = freeAsideName(store.directory());
+    const std::string aside = store.directory() + "/" + asideName;
+    if (asideName.empty() || ::rename(path.c_str(), aside.c_str()) != 0) {
+      entry.note = "it is unusable (" + problem + ") and cannot be moved aside: " +
+                   (asideName.empty() ? "every name for it is taken" : std::strerror(errno));
+      return entry;
+    }
+    entry.note = "it was unusable (" + problem + "); it is kept as " + asideName +
+                 " beside it, and a new one begun";
   }
   bytes += hallOfFameLine(retirement);
   const FileWrite written = store.replace(kHallOfFameName, bytes);

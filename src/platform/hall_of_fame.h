@@ -12,17 +12,20 @@
 namespace kl {
 
 inline constexpr std::string_view kHallOfFameName = "hall-of-fame";
-// Where a damaged hall of fame is kept when a retirement starts a new one.
+// Where a damaged hall of fame is kept when a retirement starts a new one;
+// later ones are numbered from .2 on beside it.
 inline constexpr std::string_view kDamagedHallOfFameName = "hall-of-fame.damaged";
 // A file larger than this is not the game's: tens of thousands of retirements fit.
 inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
-// As long as the line editor lets a name be.
+// The longest name a line holds; a longer one is cut when it is written, so
+// that no retirement can make the file unreadable.
 inline constexpr std::size_t kHallOfFameNameLimit = 255;
 // How many --scores shows.
 inline constexpr std::size_t kHallOfFameShown = 10;
 
 // One retirement's line: year, month and net worth as the shortest text that
-// reads back the same float, then the name in UTF-8, separated by tabs.
+// reads back the same float, then the name in UTF-8 (cut to
+// kHallOfFameNameLimit), separated by tabs.
 std::string hallOfFameLine(const Retirement& retirement);
 
 struct HallOfFame {
@@ -48,7 +51,8 @@ HallOfFame readHallOfFame(FileStore& store);
 
 // Adds the retirement, under a lock on the folder so that games retiring at
 // once each add theirs, by replacing the whole file. A damaged file is kept
-// as hall-of-fame.damaged and a new one begun.
+// as hall-of-fame.damaged (or the first free .2, .3 ...) and a new one begun;
+// anything but a file in its place is left as it is.
 struct HallOfFameEntry {
   bool added = false;
   // Why it was not added, or what was done to add it; empty when nothing

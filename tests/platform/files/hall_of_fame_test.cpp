@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/write_protect.h"
+
 namespace kl {
 namespace {
 
@@ -65,6 +67,13 @@ TEST(HallOfFameLine, EveryRetirementTheGameCanMakeReadsBackAsItWas) {
     EXPECT_EQ(hall.entries[0], r) << line;
   }
   EXPECT_EQ(hallOfFameLine(kTai), "1852\t3\t1234567\tTAI\n");
+  // The name entry takes names of any length; the line must still read back,
+  // or one long name would make the whole file unreadable.
+  const HallOfFame longName =
+      parseHallOfFame(hallOfFameLine({std::string(300, 'A'), 1, 1850, 1e6f}));
+  EXPECT_EQ(longName.problem, "");
+  ASSERT_EQ(longName.entries.size(), 1u);
+  EXPECT_EQ(longName.entries[0].name, std::string(kHallOfFameNameLimit, 'A'));
   EXPECT_EQ(hallOfFameLine({"\x01\x9b", 1, 1850, 1e6f}), "1850\t1\t1e+06\t\u263a\u00a2\n");
 }
 
@@ -160,6 +169,17 @@ TEST_F(HallOfFameTest, ADamagedFileIsKeptAsideAndANewOneBegun) {
             "beside it, and a new one begun");
   EXPECT_EQ(contents(), hallOfFameLine(kTai));
   EXPECT_EQ(contents(kDamagedHallOfFameName), "1851\t1\t2e6\tLI\nnot a line\n");
+  // Damaged again: the file kept the first time stays as it was.
+  write("1853\t2\t3e6\tWU\nnot a line either\n");
+  const HallOfFameEntry again = addToHallOfFame(store, kTai);
+  EXPECT_TRUE(again.added);
+  EXPECT_EQ(again.note,
+            "it was unusable (line 2 is not a retirement); it is kept as hall-of-fame.damaged.2 "
+            "beside it, and a new one begun");
+  EXPECT_EQ(contents(kDamagedHallOfFameName), "1851\t1\t2e6\tLI\nnot a line\n");
+  EXPECT_EQ(contents(std::string(kDamagedHallOfFameName) + ".2"),
+            "1853\t2\t3e6\tWU\nnot a line either\n");
+  EXPECT_EQ(contents(), hallOfFameLine(kTai));
 }
 
 TEST_F(HallOfFameTest, AFileTooLargeIsNotReadAndAFolderInItsPlaceKeepsItsContents) {
@@ -174,11 +194,19 @@ TEST_F(HallOfFameTest, AFileTooLargeIsNotReadAndAFolderInItsPlaceKeepsItsContent
   write("also kept", std::string(kDamagedHallOfFameName) + "/inside");
   const HallOfFameEntry entry = addToHallOfFame(store, kTai);
   EXPECT_FALSE(entry.added);
-  EXPECT_TRUE(
-      entry.note.starts_with("it is unusable (an input or output error) and cannot be "
-                             "moved aside: "))
-      << entry.note;
+  EXPECT_EQ(entry.note, "it is unusable (it is not a file) and is left as it is");
   EXPECT_EQ(contents(std::string(kHallOfFameName) + "/inside"), "kept");
+}
+
+// Why a file cannot be read is said in the system's words, not as a fault of
+// the disk.
+TEST_F(HallOfFameTest, AFileThatMayNotBeReadIsSaidToBeSo) {
+  write("1852\t3\t1234567\tTAI\n");
+  fs::permissions(dir + "/" + std::string(kHallOfFameName), fs::perms::none);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
+    FileStore store(dir);
+    return readHallOfFame(store).problem == "Permission denied";
+  }));
 }
 
 // Games that retire at the same moment each add their line; none is lost and

@@ -652,8 +652,10 @@ struct Outcome {
 };
 
 // `environment`: variables set for the program, as NAME=VALUE.
+// Standard output to a pipe, or to the file `output` names (such as /dev/full).
 Outcome runWithoutTerminal(std::vector<std::string> arguments,
-                           const std::vector<std::string>& environment = {}) {
+                           const std::vector<std::string>& environment = {},
+                           const char* output = nullptr) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   std::string path = binary();
@@ -663,7 +665,7 @@ Outcome runWithoutTerminal(std::vector<std::string> arguments,
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(output != nullptr ? ::open(output, O_WRONLY) : out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     for (const std::string& e : environment) {
       ::setenv(e.substr(0, e.find('=')).c_str(), e.substr(e.find('=') + 1).c_str(), 1);
@@ -702,6 +704,19 @@ TEST(TerminalProgram, HelpVersionAndWrongOptionsNeedNoTerminal) {
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
   EXPECT_EQ(wrong.err, "kestralombardine: unknown option '--colour' (see --help)\n");
+}
+
+// Output that cannot be written is a failure that says so.
+TEST(TerminalProgram, OutputThatCannotBeWrittenFailsWithALine) {
+  REQUIRE_BINARY();
+  TempDir data;
+  for (const char* option : {"--help", "--version", "--scores"}) {
+    const Outcome outcome =
+        runWithoutTerminal({option}, {"XDG_DATA_HOME=" + data.path}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_EQ(outcome.err, "kestralombardine: cannot write the output: No space left on device\n")
+        << option;
+  }
 }
 
 TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
