@@ -215,6 +215,12 @@ void Console::beep() {
   tone(500, 1);
 }
 
+void Console::beepForRefusals() {
+  if (!beepOwed_) return;
+  beepOwed_ = false;
+  beep();
+}
+
 LineValue Console::readLine(std::string_view prompt, bool questionMark, bool stayOnLine,
                             LineKind kind) {
   for (;;) {
@@ -245,11 +251,17 @@ LineValue Console::readLine(std::string_view prompt, bool questionMark, bool sta
     grid_.cursorVisible = true;
     for (;;) {
       flush();
-      const LineEditor::Result result = editor.press(platform_.waitKey());
+      std::optional<Key> key = platform_.pollKey();
+      if (!key) {
+        beepForRefusals();
+        key = platform_.waitKey();
+      }
+      const LineEditor::Result result = editor.press(*key);
       if (result == LineEditor::Result::entered) break;
       redraw(editor.cursor());
-      if (result == LineEditor::Result::refused) beep();
+      if (result == LineEditor::Result::refused) refuseKey();
     }
+    beepForRefusals();
     grid_.cursorVisible = false;
     redraw(editor.text().size());
     if (!stayOnLine) nextRow();

@@ -88,6 +88,11 @@ class Console {
   void pause(int steps);
   // The sound of a refused key: 1000 hertz, then 500, a clock tick each.
   void beep();
+  // A refused key's beep, owed until the keys already waiting are taken: each
+  // key typed alone beeps, but a paste of many refused keys beeps once, and
+  // no key behind them waits for a beep each. beepForRefusals sounds it.
+  void refuseKey() { beepOwed_ = true; }
+  void beepForRefusals();
   [[noreturn]] void endProgram(int status = 0);
 
   // --- the save file, through the file slot ---
@@ -130,6 +135,7 @@ class Console {
   Generator generator_;
   ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
+  bool beepOwed_ = false;
   FileSlot file_;
 };
 

@@ -176,15 +176,19 @@ void enterName(Game& g) {
   for (;;) {
     std::string key = con.readKey();
     if (key.empty()) {
+      con.beepForRefusals();
       con.idleUntilKey();
       continue;
     }
     if (static_cast<unsigned char>(key[0]) > 90) key[0] = static_cast<char>(key[0] - 32);
-    if (key == "\r") return;
+    if (key == "\r") {
+      con.beepForRefusals();
+      return;
+    }
     // A key that would make the name too long is refused as the line
     // editor refuses one: a beep, and nothing taken.
     if (g.state.playerName.size() + key.size() > kLongestName) {
-      con.beep();
+      con.refuseKey();
       continue;
     }
     g.state.playerName += key;

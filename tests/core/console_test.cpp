@@ -7,6 +7,7 @@
 
 #include "core/control.h"
 #include "platform/headless/headless_platform.h"
+#include "support/keys_one_by_one.h"
 #include "support/screen_text.h"
 
 namespace kl {
@@ -277,11 +278,28 @@ TEST_F(ConsoleTest, LineEditorShowsTheEntryAndBeepsOnMeaninglessKeys) {
   EXPECT_EQ(platform.tones()[0].duration.count(), 54945);
 }
 
-TEST_F(ConsoleTest, LineHoldsAtMost255Characters) {
-  platform.type(std::string(260, 'q') + "\r");
-  con.setCursor(1, 1);
-  EXPECT_EQ(con.readLine("", false, false, LineKind::text).text, std::string(255, 'q'));
-  EXPECT_EQ(platform.tones().size(), 10u);  // five refused keys, two tones each
+// Keys past the limit are refused with a beep each as they are typed; a
+// paste of them sounds one, so that a long paste holds up no key behind it.
+TEST(LineLimit, LineHoldsAtMost255CharactersAndAPasteBeyondBeepsOnce) {
+  struct Case {
+    const char* what;
+    std::size_t typed;
+    bool oneByOne;
+    std::size_t tones;
+  };
+  for (const Case& c : {Case{"typed", 260, true, 10}, Case{"pasted", 260, false, 2},
+                        Case{"long paste", 5000, false, 2}}) {
+    SCOPED_TRACE(c.what);
+    test::KeysOneByOne typist;
+    HeadlessPlatform paste;
+    HeadlessPlatform& platform = c.oneByOne ? typist : paste;
+    Console con{platform};
+    platform.type(std::string(c.typed, 'q') + "\r");
+    con.setCursor(1, 1);
+    EXPECT_EQ(con.readLine("", false, false, LineKind::text).text, std::string(255, 'q'));
+    EXPECT_EQ(platform.keysLeft(), 0u);
+    EXPECT_EQ(platform.tones().size(), c.tones);  // two a beep
+  }
 }
 
 TEST_F(ConsoleTest, TextLinesParseLikeTypedAnswers) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/game_fixture.h"
+#include "support/keys_one_by_one.h"
 
 namespace kl {
 namespace {
@@ -188,11 +189,40 @@ TEST_F(NameEntryTest, TakesAtMostThirtyEightCharactersAndBeepsAtTheRest) {
   std::string row = "Enter your first name: " + std::string(37, 'A') + "B";
   row.resize(75, ' ');
   EXPECT_EQ(test::rowText(shown[shown.size() - 2], 23, 6, 80), row);
-  // The extended key and the c: a beep each, after the long pauses of the
-  // credits and the banner.
-  std::vector<float> hertz;
-  for (const auto& tone : platform.tones()) hertz.push_back(tone.hertz);
-  EXPECT_EQ(hertz, (std::vector<float>{1000, 500, 1000, 500}));
+}
+
+// A refused key beeps as it is typed, after the long pauses of the credits
+// and the banner; refused keys pasted together beep once, so that a long
+// paste holds up neither the Enter behind it nor the game.
+TEST(NameEntryBeep, EachRefusedKeyTypedBeepsAndAPasteOfThemBeepsOnce) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    bool oneByOne;
+    std::size_t beeps;
+  };
+  const std::string full(38, 'a');
+  for (const Case& c :
+       {Case{"typed", full + "xyz\r", true, 3}, Case{"pasted", full + "xyz\r", false, 1},
+        Case{"long paste", full + std::string(1000, 'x') + "\r", false, 1},
+        Case{"at the limit", full + "\r", false, 0}}) {
+    SCOPED_TRACE(c.what);
+    test::KeysOneByOne typist;
+    HeadlessPlatform paste;
+    HeadlessPlatform& platform = c.oneByOne ? typist : paste;
+    Console con{platform};
+    Game g{con, {}};
+    platform.type("\r" + c.typed);
+    EXPECT_THROW(startUp(g), ScriptExhausted);
+    EXPECT_EQ(g.state.playerName, std::string(38, 'A'));
+    // The instructions question was asked: the Enter was taken.
+    EXPECT_EQ(test::rowText(con.grid(), 23, 6, 34), "Would you like instructions, ");
+    std::vector<float> hertz;
+    for (const auto& tone : platform.tones()) hertz.push_back(tone.hertz);
+    std::vector<float> beeps;
+    for (std::size_t i = 0; i < c.beeps; ++i) beeps.insert(beeps.end(), {1000, 500});
+    EXPECT_EQ(hertz, beeps);
+  }
 }
 
 struct QuestionCase {
