@@ -141,8 +141,10 @@
       }
       drawnCursor = i;
     }
+    // A row written again is read out again: only new text goes in.
     changedRows.forEach(function (r) {
-      mirrorRows[r].textContent = rowText(r);
+      const text = rowText(r);
+      if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text;
     });
     lastFrameAt = performance.now();
     if (firstFrame === null) {
@@ -257,6 +259,9 @@
     startAudio();
     if (!gameHasKeys()) return;
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
+      // With text of the page selected, Ctrl+C copies it, as everywhere.
+      const selection = window.getSelection();
+      if (selection && !selection.isCollapsed && selection.toString() !== "") return;
       event.preventDefault();
       sendBreak();
       return;
