@@ -107,6 +107,31 @@ test("muted, the game keeps its pace and schedules no sound", async () => {
   }
 });
 
+test("the audio stops running while no tone sounds, and starts again for the next", async () => {
+  // A running audio context keeps the audio thread busy with silence; the
+  // page is to use no processor while the game waits for a key.
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await typeKeys(page, "\r");
+    await waitForText(page, "Enter your first name", 15000);
+    // A name beyond its 38 letters beeps.
+    await typeKeys(page, "A".repeat(39));
+    const scheduled = () => page.evaluate(() =>
+      window.kestralombardine.tones().filter((t) => t.audioStart !== null).length);
+    await until(page, () => window.kestralombardine.tones().some((t) => t.audioStart !== null));
+    await until(page, () => window.kestralombardine.audioState === "suspended", null, 10000);
+    const before = await scheduled();
+    await typeKeys(page, "A");
+    await until(page, (n) => window.kestralombardine.tones().filter((t) => t.audioStart !== null).length > n,
+                before, 10000);
+    await until(page, () => window.kestralombardine.audioState === "running", null, 10000);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test("Ctrl+C stops the game with *Break*, and the page offers to start again", async () => {
   const browser = await launchBrowser();
   try {

@@ -9,6 +9,7 @@
 //             the page's clock (performance.now()), and audioStart, the time
 //             on the audio context's clock it was scheduled for (null: silent)
 //   ended     null while the program runs, else its exit status
+//   audioState  the audio context's state (null before the first key)
 //   firstFrame  performance.now() when the first frame was drawn
 //   lastKeyAt, lastFrameAt  when the last key event came and the last frame
 //             was drawn, for the benchmarks
@@ -27,6 +28,9 @@
   // Tones are scheduled this far ahead of the game's clock, so that a late
   // timer does not cut them.
   const AUDIO_LEAD_S = 0.05;
+  // The audio context is suspended once no tone has sounded for this long:
+  // a running one keeps the audio thread busy with silence.
+  const AUDIO_IDLE_MS = 1000;
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
@@ -304,6 +308,8 @@
   let muted = localStorage.getItem("kestralombardine.muted") === "1";
   const toneLog = [];
   let lastTone = null; // {endMs, audioEnd}
+  let idleSuspended = false; // suspended by the page, resumed by the next tone
+  let idleTimer = 0;
 
   function startAudio() {
     if (audio || typeof AudioContext === "undefined") return;
@@ -315,10 +321,28 @@
       gain.gain.value = 0;
       oscillator.connect(gain).connect(audio.destination);
       oscillator.start();
-      audio.resume();
+      audio.resume().then(function () { suspendWhenIdle(0); }, function () {});
     } catch (e) {
       audio = null;
     }
+  }
+
+  // Suspends the audio context once the last tone (ending at that time on
+  // the audio clock) has ended and no other has come.
+  function suspendWhenIdle(audioEnd) {
+    clearTimeout(idleTimer);
+    const left = Math.max(0, (audioEnd - audio.currentTime) * 1000);
+    idleTimer = setTimeout(function () {
+      idleTimer = 0;
+      if (audio.state !== "running" || idleSuspended) return;
+      if (lastTone && lastTone.audioEnd > audio.currentTime) {
+        suspendWhenIdle(lastTone.audioEnd);
+        return;
+      }
+      idleSuspended = true;
+      lastTone = null;
+      audio.suspend().catch(function () {});
+    }, left + AUDIO_IDLE_MS);
   }
 
   function showMute() {
@@ -335,6 +359,8 @@
     if (muted && gain) {
       gain.gain.cancelScheduledValues(0);
       gain.gain.setValueAtTime(0, audio.currentTime);
+      lastTone = null;
+      if (!idleSuspended) suspendWhenIdle(0);
     }
     showMute();
     screenBox.focus();
@@ -348,9 +374,14 @@
     const entry = { hertz: hertz, start: startMs, duration: durationMs, audioStart: null };
     if (toneLog.length >= MAX_TONE_LOG) toneLog.shift();
     toneLog.push(entry);
-    if (muted || !audio || audio.state !== "running") {
+    if (muted || !audio || (audio.state !== "running" && !idleSuspended)) {
       lastTone = null;
       return;
+    }
+    if (idleSuspended) {
+      // Its clock stands still until it runs again, so the tone is
+      // scheduled as if it ran, a lead ahead.
+      audio.resume().then(function () { idleSuspended = false; }, function () {});
     }
     let at;
     if (lastTone && Math.abs(lastTone.endMs - startMs) < 0.001 && lastTone.audioEnd > audio.currentTime) {
@@ -365,6 +396,7 @@
     gain.gain.setValueAtTime(0, end);
     entry.audioStart = at;
     lastTone = { endMs: startMs + durationMs, audioEnd: end };
+    suspendWhenIdle(end);
   }
 
   // ------------------------------------------------------------ saves
@@ -548,6 +580,9 @@
     get lastKeyAt() { return lastKeyAt; },
     get lastFrameAt() { return lastFrameAt; },
     get blinkOn() { return blinkOn; },
+    // The audio context's state: null before the first key, "suspended"
+    // while no tone sounds, else "running".
+    get audioState() { return audio ? audio.state : null; },
   };
 
   screenBox.focus({ preventScroll: true });
