@@ -90,9 +90,10 @@ test("a damaged uploaded save is refused with the game's message; a good one is 
     await until(page, () => /fewer than 20/.test(document.getElementById("status").textContent));
     assert.deepEqual(await storedSave(page), [...good], "the stored save is untouched");
 
-    // The good one is resumed.
+    // The good one is resumed, and the word about loading it goes.
     await typeKeys(page, "\rTAI\rN\rY\r");
     await waitForText(page, "Location: SHANGHAI", 30000);
+    await until(page, () => document.getElementById("status").textContent === "", null, 5000);
   });
 });
 

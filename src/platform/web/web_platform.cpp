@@ -9,7 +9,7 @@
 #include "platform/web/uploaded_save.h"
 
 // The page's side of the seam: `Module.klHost` is set by the page before the
-// program starts (page/kestralombardine.js says what each one does).
+// program starts (page/page.js says what each one does).
 // clang-format off
 EM_JS(void, kl_js_show, (const std::uint8_t* cells, int row, int col, int visible), {
   Module.klHost.show(HEAPU8.subarray(cells, cells + 8000), row, col, visible !== 0);
@@ -32,6 +32,7 @@ EM_JS(void, kl_js_tone, (double hertz, double startMillis, double durationMillis
 });
 EM_ASYNC_JS(int, kl_js_sync_saves, (), { return (await Module.klHost.syncSaves()) ? 1 : 0; });
 EM_JS(void, kl_js_ended, (int status), { Module.klHost.ended(status); });
+EM_JS(void, kl_js_save_used, (), { Module.klHost.saveUsed(); });
 EM_JS(int, kl_js_upload_size, (), { return Module.klHost.uploadSize(); });
 EM_JS(void, kl_js_take_upload, (std::uint8_t* buffer), {
   Module.klHost.takeUpload(HEAPU8.subarray(buffer, buffer + Module.klHost.uploadSize()));
@@ -180,10 +181,13 @@ void WebPlatform::tone(float hertz, std::chrono::microseconds duration) {
 }
 
 FileRead WebPlatform::readFile(std::string_view name, std::size_t limit) {
+  // What the page said of a loaded file is old news once the game reads it.
+  kl_js_save_used();
   return files_.read(name, limit);
 }
 
 FileWrite WebPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+  kl_js_save_used();
   FileWrite written = files_.replace(name, bytes);
   // The file is complete in memory; the browser's storage may still refuse
   // it (denied, full). The game goes on and the page says so, offering the

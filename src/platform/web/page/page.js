@@ -461,15 +461,28 @@
     });
   });
 
+  let uploadWord = null; // what the status line says of the last upload
+
   function uploadDone(problem) {
     if (problem) {
-      say("Not loaded: " + problem + ". The stored game is unchanged.");
+      sayOfUpload("Not loaded: " + problem + ". The stored game is unchanged.");
       return;
     }
     Module.klSyncSaves().then(function (kept) {
-      say(kept ? "Saved game loaded: resume it at the next start."
-               : "Saved game loaded for now, but saving failed: this browser did not keep it.");
+      sayOfUpload(kept ? "Saved game loaded: resume it at the next start."
+                       : "Saved game loaded for now, but saving failed: this browser did not keep it.");
     });
+  }
+
+  function sayOfUpload(text) {
+    say(text);
+    uploadWord = text;
+  }
+
+  // The game resumes or saves: what was said of an upload no longer holds.
+  function saveUsed() {
+    if (uploadWord !== null && statusLine.textContent === uploadWord) say("");
+    uploadWord = null;
   }
 
   // ------------------------------------------------------------ the end
@@ -541,6 +554,7 @@
       pendingUpload = null;
     },
     uploadDone: uploadDone,
+    saveUsed: saveUsed,
   };
 
   window.Module = {
