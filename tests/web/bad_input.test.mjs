@@ -97,10 +97,17 @@ test("a damaged uploaded save is refused with the game's message; a good one is 
   });
 });
 
+// As a browser that blocks a site's data does it: the database and the
+// local storage both refuse.
 const denyStorage = (page) => page.addInitScript(() => {
   IDBFactory.prototype.open = function () {
     throw new DOMException("The user denied permission to access the database.", "SecurityError");
   };
+  Object.defineProperty(window, "localStorage", {
+    get() {
+      throw new DOMException("Access is denied for this document.", "SecurityError");
+    },
+  });
 });
 const fillStorage = (page) => page.addInitScript(() => {
   const full = () => {

@@ -305,7 +305,12 @@
   let audio = null;
   let oscillator = null;
   let gain = null;
-  let muted = localStorage.getItem("kestralombardine.muted") === "1";
+  let muted = false;
+  try {
+    muted = localStorage.getItem("kestralombardine.muted") === "1";
+  } catch (e) {
+    // A browser that blocks the site's data: the switch starts on each time.
+  }
   const toneLog = [];
   let lastTone = null; // {endMs, audioEnd}
   let idleSuspended = false; // suspended by the page, resumed by the next tone
