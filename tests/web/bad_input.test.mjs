@@ -124,6 +124,10 @@ for (const [what, before] of [["denied", denyStorage], ["full", fillStorage]]) {
       await typeKeys(page, keys);
       assert.equal(await waitForEnd(page), 0);
       assert.match(await page.locator("#status").innerText(), /[Ss]aving failed/);
+      // The end panel does not say the game is kept either.
+      const ended = await page.locator("#ended").innerText();
+      assert.doesNotMatch(ended, /stays in this browser/);
+      assert.match(ended, /not kept.*[Dd]ownload/);
       // The file is still there to download while the page is open.
       assert.deepEqual(await storedSave(page), headless("12:00:00", keys).saveFile);
     });

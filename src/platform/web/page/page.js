@@ -409,6 +409,7 @@
   const downloadButton = document.getElementById("download");
   const upload = document.getElementById("upload");
   let pendingUpload = null; // bytes the program has not taken yet
+  let saveKept = true; // false once the browser has refused to keep the save
 
   function say(text) {
     statusLine.textContent = text;
@@ -474,6 +475,7 @@
       return;
     }
     Module.klSyncSaves().then(function (kept) {
+      saveKept = kept;
       sayOfUpload(kept ? "Saved game loaded: resume it at the next start."
                        : "Saved game loaded for now, but saving failed: this browser did not keep it.");
     });
@@ -502,7 +504,10 @@
     chunks.length = 0;
     queuedKeys = 0;
     const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
-    endedText.textContent = "The game has ended" + why + ". Your saved game, if any, stays in this browser.";
+    const kept = saveKept || !storedSaveName()
+      ? " Your saved game, if any, stays in this browser."
+      : " Your saved game was not kept by this browser: download it to keep it.";
+    endedText.textContent = "The game has ended" + why + "." + kept;
     endedBox.hidden = false;
     document.getElementById("restart").focus();
   }
@@ -546,6 +551,7 @@
     tone: tone,
     syncSaves: function () {
       return Module.klSyncSaves().then(function (kept) {
+        saveKept = kept;
         if (!kept) say("Saving failed: this browser did not keep the saved game. Download it to keep it.");
         return kept;
       });
