@@ -153,3 +153,28 @@ test("Ctrl+C stops the game with *Break*, and the page offers to start again", a
     await browser.close();
   }
 });
+
+test("an Enter typed after the last answer does not start again at once", async () => {
+  // "8" and "Y" end the program; an Enter typed after the Y by habit came
+  // for the game, not for the page's "Start again".
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY", 30000);
+    await typeKeys(page, "8");
+    await waitForText(page, "Do you want to save", 10000);
+    await typeKeys(page, "Y");
+    await waitForEnd(page);
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.kestralombardine.ended), 0);
+    assert.ok(await page.locator("#ended").isVisible());
+    // A key pressed once the panel has shown is for it.
+    await page.keyboard.press("Enter");
+    await waitForText(page, "Written by the Kestralombardine crew", 15000);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -23,6 +23,8 @@
   const BLINK_MS = 267;
   // At most this many keys wait for the game; a paste is cut to it.
   const MAX_QUEUED = 256;
+  // Keys typed this soon after the program ended were meant for the game.
+  const END_GRACE_MS = 1000;
   // The tones kept for tests and tools.
   const MAX_TONE_LOG = 20000;
   // Tones are scheduled this far ahead of the game's clock, so that a late
@@ -206,6 +208,7 @@
   let breakPending = false;
   let waiter = null; // {resolve, forKeys, timer}
   let ended = null;
+  let endedAt = 0;
 
   function wake(forKeysOnly) {
     if (!waiter || (forKeysOnly && !waiter.forKeys)) return;
@@ -261,6 +264,12 @@
   document.addEventListener("keydown", function (event) {
     lastKeyAt = performance.now();
     startAudio();
+    if (ended !== null && performance.now() - endedAt < END_GRACE_MS &&
+        !event.ctrlKey && !event.metaKey) {
+      // An Enter after the last answer does not press "Start again".
+      event.preventDefault();
+      return;
+    }
     if (!gameHasKeys()) return;
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
       // With text of the page selected, Ctrl+C copies it, as everywhere.
@@ -501,6 +510,7 @@
 
   function programEnded(status) {
     ended = status;
+    endedAt = performance.now();
     chunks.length = 0;
     queuedKeys = 0;
     const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
