@@ -133,3 +133,23 @@ for (const [what, before] of [["denied", denyStorage], ["full", fillStorage]]) {
     });
   });
 }
+
+test("a save loaded while the game is saving its own is taken, not lost", async () => {
+  await withPage({}, async (page) => {
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY", 30000);
+    // The browser takes its time to keep the game's save.
+    await page.evaluate(() => {
+      const sync = window.Module.klSyncSaves;
+      window.Module.klSyncSaves = () =>
+        new Promise((resolve) => setTimeout(resolve, 1500)).then(sync);
+    });
+    await typeKeys(page, "8Y");
+    await page.waitForTimeout(300);
+    const good = Buffer.from("5,1851,0,0,9,0,0,8,0,0,7,0,0,6,100,200,300,3,50,0\r\n\x1a", "latin1");
+    await page.setInputFiles("#upload", { name: "NAM$.DAT", mimeType: "application/octet-stream", buffer: good });
+    assert.equal(await waitForEnd(page), 0);
+    await until(page, () => /loaded/.test(document.getElementById("status").textContent), null, 10000);
+    assert.deepEqual(await storedSave(page), [...good]);
+  });
+});

@@ -466,15 +466,20 @@
         wake(false);
         return;
       }
-      const at = Module._malloc(Math.max(bytes.length, 1));
-      Module.HEAPU8.set(bytes, at);
-      const problem = Module.UTF8ToString(Module._kl_web_store_save(at, bytes.length));
-      Module._free(at);
-      uploadDone(problem);
+      storeAfterEnd(bytes);
     }).catch(function (error) {
       say("The file could not be read (" + error.message + ").");
     });
   });
+
+  // Once the program has ended, the page stores an upload itself.
+  function storeAfterEnd(bytes) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    Module.HEAPU8.set(bytes, at);
+    const problem = Module.UTF8ToString(Module._kl_web_store_save(at, bytes.length));
+    Module._free(at);
+    uploadDone(problem);
+  }
 
   let uploadWord = null; // what the status line says of the last upload
 
@@ -511,6 +516,13 @@
   function programEnded(status) {
     ended = status;
     endedAt = performance.now();
+    // An upload that came while the program was busy (keeping its own save)
+    // and that it did not wake to take.
+    if (pendingUpload) {
+      const bytes = pendingUpload;
+      pendingUpload = null;
+      setTimeout(function () { storeAfterEnd(bytes); }, 0);
+    }
     chunks.length = 0;
     queuedKeys = 0;
     const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
@@ -550,7 +562,7 @@
     },
     wait: function (millis, forKeys) {
       return new Promise(function (resolve) {
-        if (breakPending || (forKeys && chunks.length > 0)) {
+        if (breakPending || pendingUpload || (forKeys && chunks.length > 0)) {
           resolve();
           return;
         }
