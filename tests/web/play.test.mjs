@@ -58,6 +58,14 @@ test("pirates attack at second 30, and the news siren is one unbroken sweep", as
   const browser = await launchBrowser();
   try {
     const page = await openGame(browser.context, site.url, { time: "12:00:30" });
+    // Every timer of the page fires 15 ms late, as on a busy machine: longer
+    // than a tone of the siren, shorter than the page schedules sound ahead.
+    await until(page, () => window.Module && window.Module.klHost);
+    await page.evaluate(() => {
+      const wait = window.Module.klHost.wait;
+      window.Module.klHost.wait = (millis, forKeys) => wait(millis, forKeys).then(() =>
+        forKeys ? undefined : new Promise((resolve) => setTimeout(resolve, 15)));
+    });
     const keys = TO_SHANGHAI + "R";
     await typeKeys(page, keys);
     await waitForText(page, "SHIPS OF MAN CHU'S PIRATE FLEET", 45000);

@@ -49,6 +49,10 @@ namespace {
 constexpr int kChunkBytes = 4096;
 // A day: longer limits wait a day, as on the terminal.
 constexpr double kDayMillis = 24.0 * 3600 * 1000;
+// How long before its start a tone is handed to the page. A browser's timer
+// may fire late by more than a tone of the siren lasts; handed over this far
+// ahead, the next tone still finds the last one sounding and joins it.
+constexpr double kToneAheadMillis = 40;
 
 double toMillis(std::chrono::microseconds duration) {
   return std::min(static_cast<double>(duration.count()) / 1000.0, kDayMillis);
@@ -169,13 +173,13 @@ void WebPlatform::tone(float hertz, std::chrono::microseconds duration) {
   // unbroken sound and oversleeping never adds up. The page schedules each
   // tone at its start on the audio clock; muted, only the pace remains.
   const double length = toMillis(duration);
-  double start = kl_js_now();
-  if (toneEnd_ > start) {
-    sleepUntil(toneEnd_);
-    start = toneEnd_;
+  if (toneEnd_ - kToneAheadMillis > kl_js_now()) {
+    sleepUntil(toneEnd_ - kToneAheadMillis);
   } else {
     takeInput(true);
   }
+  const double now = kl_js_now();
+  const double start = toneEnd_ > now ? toneEnd_ : now;
   toneEnd_ = start + length;
   kl_js_tone(static_cast<double>(hertz), start, length);
 }
