@@ -117,7 +117,8 @@ test("blinking cells blink", async () => {
 test("a tap on the screen brings up a phone's keyboard, whose text the game takes", async () => {
   const page = await openGame(browser.context, site.url);
   await waitForText(page, "press ENTER", 15000);
-  await page.dispatchEvent("#screen", "pointerdown");
+  // A tap, as the browser gives it: the pointer, then the mouse events.
+  await page.click("#canvas");
   assert.equal(await page.evaluate(() => document.activeElement.id), "keyboard");
   // A phone's keyboard sends text through the input, without key codes.
   await page.evaluate(() => {

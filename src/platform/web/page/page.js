@@ -295,6 +295,12 @@
     startAudio();
     keyboard.focus({ preventScroll: true });
   });
+  // The mouse events a tap or click brings after the pointer's would focus
+  // the screen box, taking the focus from the input and a phone's keyboard
+  // down with it.
+  screenBox.addEventListener("mousedown", function (event) {
+    if (event.target !== keyboard) event.preventDefault();
+  });
 
   document.addEventListener("paste", function (event) {
     if (!gameHasKeys() || !event.clipboardData) return;
