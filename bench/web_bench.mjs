@@ -2,6 +2,8 @@
 // first frame, the bytes of the whole page, a key to the screen, and the
 // processor time the page takes while the game waits for a key.
 //   node bench/web_bench.mjs     (after scripts/web --build-only; scripts/web --bench runs it)
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
 import {
   NEW_GAME, launchBrowser, openGame, serveSite, typeKeys, until, waitForText,
 } from "../tests/web/support.mjs";
@@ -9,6 +11,36 @@ import {
 const LOADS = 5;
 const KEYS = 20;
 const IDLE_MS = 5000;
+
+// The processor time, in clock ticks, of the browser started with this
+// profile and of every process below it (renderer, audio, GPU), from /proc.
+function browserTicks(profile) {
+  const ps = execFileSync("ps", ["-e", "-o", "pid=,ppid=,args="], { encoding: "utf8" })
+    .split("\n").filter(Boolean).map((line) => {
+      const [, pid, ppid, args] = line.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/);
+      return { pid: Number(pid), ppid: Number(ppid), args };
+    });
+  const ours = new Set(ps.filter((p) => p.args.includes(profile)).map((p) => p.pid));
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of ps) {
+      if (ours.has(p.ppid) && !ours.has(p.pid)) {
+        ours.add(p.pid);
+        grew = true;
+      }
+    }
+  }
+  let ticks = 0;
+  for (const pid of ours) {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  return ticks;
+}
 
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -65,13 +97,19 @@ try {
     const get = (name) => metrics.find((m) => m.name === name).value;
     return { task: get("TaskDuration"), script: get("ScriptDuration") };
   };
+  // The page's own tasks, and the whole browser's processor time (its audio
+  // thread too, which the page's figures do not show), in clock ticks of
+  // 10 ms.
   const idle = async (where) => {
-    await page.waitForTimeout(1000);
+    await page.waitForTimeout(2000);
     const start = await metric();
+    const startTicks = browserTicks(browser.profile);
     await new Promise((resolve) => setTimeout(resolve, IDLE_MS));
     const end = await metric();
+    const ticks = browserTicks(browser.profile) - startTicks;
     console.log(`idle ${where}: ${((end.task - start.task) * 1000).toFixed(2)} ms of tasks, ` +
-                `${((end.script - start.script) * 1000).toFixed(2)} ms of script in ${IDLE_MS} ms`);
+                `${((end.script - start.script) * 1000).toFixed(2)} ms of script, ` +
+                `the browser's processes ${ticks * 10} ms of processor in ${IDLE_MS} ms`);
   };
   await typeKeys(page, "\rN\rN\r");
   await waitForText(page, "WILL YOU PAY", 30000);

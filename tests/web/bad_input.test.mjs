@@ -90,16 +90,24 @@ test("a damaged uploaded save is refused with the game's message; a good one is 
     await until(page, () => /fewer than 20/.test(document.getElementById("status").textContent));
     assert.deepEqual(await storedSave(page), [...good], "the stored save is untouched");
 
-    // The good one is resumed.
+    // The good one is resumed, and the word about loading it goes.
     await typeKeys(page, "\rTAI\rN\rY\r");
     await waitForText(page, "Location: SHANGHAI", 30000);
+    await until(page, () => document.getElementById("status").textContent === "", null, 5000);
   });
 });
 
+// As a browser that blocks a site's data does it: the database and the
+// local storage both refuse.
 const denyStorage = (page) => page.addInitScript(() => {
   IDBFactory.prototype.open = function () {
     throw new DOMException("The user denied permission to access the database.", "SecurityError");
   };
+  Object.defineProperty(window, "localStorage", {
+    get() {
+      throw new DOMException("Access is denied for this document.", "SecurityError");
+    },
+  });
 });
 const fillStorage = (page) => page.addInitScript(() => {
   const full = () => {
@@ -116,8 +124,32 @@ for (const [what, before] of [["denied", denyStorage], ["full", fillStorage]]) {
       await typeKeys(page, keys);
       assert.equal(await waitForEnd(page), 0);
       assert.match(await page.locator("#status").innerText(), /[Ss]aving failed/);
+      // The end panel does not say the game is kept either.
+      const ended = await page.locator("#ended").innerText();
+      assert.doesNotMatch(ended, /stays in this browser/);
+      assert.match(ended, /not kept.*[Dd]ownload/);
       // The file is still there to download while the page is open.
       assert.deepEqual(await storedSave(page), headless("12:00:00", keys).saveFile);
     });
   });
 }
+
+test("a save loaded while the game is saving its own is taken, not lost", async () => {
+  await withPage({}, async (page) => {
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY", 30000);
+    // The browser takes its time to keep the game's save.
+    await page.evaluate(() => {
+      const sync = window.Module.klSyncSaves;
+      window.Module.klSyncSaves = () =>
+        new Promise((resolve) => setTimeout(resolve, 1500)).then(sync);
+    });
+    await typeKeys(page, "8Y");
+    await page.waitForTimeout(300);
+    const good = Buffer.from("5,1851,0,0,9,0,0,8,0,0,7,0,0,6,100,200,300,3,50,0\r\n\x1a", "latin1");
+    await page.setInputFiles("#upload", { name: "NAM$.DAT", mimeType: "application/octet-stream", buffer: good });
+    assert.equal(await waitForEnd(page), 0);
+    await until(page, () => /loaded/.test(document.getElementById("status").textContent), null, 10000);
+    assert.deepEqual(await storedSave(page), [...good]);
+  });
+});

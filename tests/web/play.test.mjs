@@ -58,6 +58,14 @@ test("pirates attack at second 30, and the news siren is one unbroken sweep", as
   const browser = await launchBrowser();
   try {
     const page = await openGame(browser.context, site.url, { time: "12:00:30" });
+    // Every timer of the page fires 15 ms late, as on a busy machine: longer
+    // than a tone of the siren, shorter than the page schedules sound ahead.
+    await until(page, () => window.Module && window.Module.klHost);
+    await page.evaluate(() => {
+      const wait = window.Module.klHost.wait;
+      window.Module.klHost.wait = (millis, forKeys) => wait(millis, forKeys).then(() =>
+        forKeys ? undefined : new Promise((resolve) => setTimeout(resolve, 15)));
+    });
     const keys = TO_SHANGHAI + "R";
     await typeKeys(page, keys);
     await waitForText(page, "SHIPS OF MAN CHU'S PIRATE FLEET", 45000);
@@ -107,6 +115,31 @@ test("muted, the game keeps its pace and schedules no sound", async () => {
   }
 });
 
+test("the audio stops running while no tone sounds, and starts again for the next", async () => {
+  // A running audio context keeps the audio thread busy with silence; the
+  // page is to use no processor while the game waits for a key.
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await typeKeys(page, "\r");
+    await waitForText(page, "Enter your first name", 15000);
+    // A name beyond its 38 letters beeps.
+    await typeKeys(page, "A".repeat(39));
+    const scheduled = () => page.evaluate(() =>
+      window.kestralombardine.tones().filter((t) => t.audioStart !== null).length);
+    await until(page, () => window.kestralombardine.tones().some((t) => t.audioStart !== null));
+    await until(page, () => window.kestralombardine.audioState === "suspended", null, 10000);
+    const before = await scheduled();
+    await typeKeys(page, "A");
+    await until(page, (n) => window.kestralombardine.tones().filter((t) => t.audioStart !== null).length > n,
+                before, 10000);
+    await until(page, () => window.kestralombardine.audioState === "running", null, 10000);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test("Ctrl+C stops the game with *Break*, and the page offers to start again", async () => {
   const browser = await launchBrowser();
   try {
@@ -124,6 +157,31 @@ test("Ctrl+C stops the game with *Break*, and the page offers to start again", a
     await page.click("#restart");
     await waitForText(page, "Written by the Kestralombardine crew", 15000);
     assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("an Enter typed after the last answer does not start again at once", async () => {
+  // "8" and "Y" end the program; an Enter typed after the Y by habit came
+  // for the game, not for the page's "Start again".
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url);
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY", 30000);
+    await typeKeys(page, "8");
+    await waitForText(page, "Do you want to save", 10000);
+    await typeKeys(page, "Y");
+    await waitForEnd(page);
+    await page.keyboard.press("Enter");
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => window.kestralombardine.ended), 0);
+    assert.ok(await page.locator("#ended").isVisible());
+    // A key pressed once the panel has shown is for it.
+    await page.keyboard.press("Enter");
+    await waitForText(page, "Written by the Kestralombardine crew", 15000);
+    assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();
   }

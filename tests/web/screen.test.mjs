@@ -117,7 +117,8 @@ test("blinking cells blink", async () => {
 test("a tap on the screen brings up a phone's keyboard, whose text the game takes", async () => {
   const page = await openGame(browser.context, site.url);
   await waitForText(page, "press ENTER", 15000);
-  await page.dispatchEvent("#screen", "pointerdown");
+  // A tap, as the browser gives it: the pointer, then the mouse events.
+  await page.click("#canvas");
   assert.equal(await page.evaluate(() => document.activeElement.id), "keyboard");
   // A phone's keyboard sends text through the input, without key codes.
   await page.evaluate(() => {
@@ -129,5 +130,54 @@ test("a tap on the screen brings up a phone's keyboard, whose text the game take
   });
   await waitForText(page, "Would you like instructions, TAI?", 10000);
   assert.deepEqual(await settlesOn(page, headless("12:00:00", "\rTai\r"), 5000), []);
+  await page.close();
+});
+
+test("the screen-reader mirror is written only when a row's text changes", async () => {
+  // A row rewritten with the same text is read out again: blinking, which
+  // changes what is drawn but not the text, must leave the mirror alone.
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, "\rTAI\rY\r");
+  await until(page, () => window.kestralombardine.screen().rows.some((row) =>
+    row.cells.some((cell) => cell.blink && cell.code === 0x18)), null, 30000);
+  const rewrites = await page.evaluate(() => new Promise((resolve) => {
+    const same = [];
+    const observer = new MutationObserver((records) => {
+      for (const record of records) {
+        const before = [...record.removedNodes].map((node) => node.textContent).join("");
+        const after = [...record.addedNodes].map((node) => node.textContent).join("");
+        if (record.removedNodes.length > 0 && before === after) same.push(before.trim());
+      }
+    });
+    observer.observe(document.getElementById("mirror"), { subtree: true, childList: true, characterData: true });
+    setTimeout(() => {
+      observer.disconnect();
+      resolve(same);
+    }, 2000);
+  }));
+  assert.deepEqual(rewrites, []);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("Ctrl+C copies text selected on the page instead of stopping the game", async () => {
+  const page = await openGame(browser.context, site.url);
+  await waitForText(page, "press ENTER", 15000);
+  await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.querySelector("#how table"));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  });
+  await page.keyboard.press("Control+c");
+  await page.waitForTimeout(500);
+  assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
+  // With nothing selected, the game has the keys again, Ctrl+C as Break.
+  await page.evaluate(() => getSelection().removeAllRanges());
+  await typeKeys(page, "\r");
+  await waitForText(page, "Enter your first name", 10000);
+  await page.keyboard.press("Control+c");
+  await waitForText(page, "*Break*", 10000);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

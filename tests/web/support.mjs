@@ -78,6 +78,7 @@ export async function launchBrowser() {
   });
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });

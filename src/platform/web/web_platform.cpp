@@ -9,7 +9,7 @@
 #include "platform/web/uploaded_save.h"
 
 // The page's side of the seam: `Module.klHost` is set by the page before the
-// program starts (page/kestralombardine.js says what each one does).
+// program starts (page/page.js says what each one does).
 // clang-format off
 EM_JS(void, kl_js_show, (const std::uint8_t* cells, int row, int col, int visible), {
   Module.klHost.show(HEAPU8.subarray(cells, cells + 8000), row, col, visible !== 0);
@@ -32,6 +32,7 @@ EM_JS(void, kl_js_tone, (double hertz, double startMillis, double durationMillis
 });
 EM_ASYNC_JS(int, kl_js_sync_saves, (), { return (await Module.klHost.syncSaves()) ? 1 : 0; });
 EM_JS(void, kl_js_ended, (int status), { Module.klHost.ended(status); });
+EM_JS(void, kl_js_save_used, (), { Module.klHost.saveUsed(); });
 EM_JS(int, kl_js_upload_size, (), { return Module.klHost.uploadSize(); });
 EM_JS(void, kl_js_take_upload, (std::uint8_t* buffer), {
   Module.klHost.takeUpload(HEAPU8.subarray(buffer, buffer + Module.klHost.uploadSize()));
@@ -48,6 +49,10 @@ namespace {
 constexpr int kChunkBytes = 4096;
 // A day: longer limits wait a day, as on the terminal.
 constexpr double kDayMillis = 24.0 * 3600 * 1000;
+// How long before its start a tone is handed to the page. A browser's timer
+// may fire late by more than a tone of the siren lasts; handed over this far
+// ahead, the next tone still finds the last one sounding and joins it.
+constexpr double kToneAheadMillis = 40;
 
 double toMillis(std::chrono::microseconds duration) {
   return std::min(static_cast<double>(duration.count()) / 1000.0, kDayMillis);
@@ -168,22 +173,25 @@ void WebPlatform::tone(float hertz, std::chrono::microseconds duration) {
   // unbroken sound and oversleeping never adds up. The page schedules each
   // tone at its start on the audio clock; muted, only the pace remains.
   const double length = toMillis(duration);
-  double start = kl_js_now();
-  if (toneEnd_ > start) {
-    sleepUntil(toneEnd_);
-    start = toneEnd_;
+  if (toneEnd_ - kToneAheadMillis > kl_js_now()) {
+    sleepUntil(toneEnd_ - kToneAheadMillis);
   } else {
     takeInput(true);
   }
+  const double now = kl_js_now();
+  const double start = toneEnd_ > now ? toneEnd_ : now;
   toneEnd_ = start + length;
   kl_js_tone(static_cast<double>(hertz), start, length);
 }
 
 FileRead WebPlatform::readFile(std::string_view name, std::size_t limit) {
+  // What the page said of a loaded file is old news once the game reads it.
+  kl_js_save_used();
   return files_.read(name, limit);
 }
 
 FileWrite WebPlatform::replaceFile(std::string_view name, std::string_view bytes) {
+  kl_js_save_used();
   FileWrite written = files_.replace(name, bytes);
   // The file is complete in memory; the browser's storage may still refuse
   // it (denied, full). The game goes on and the page says so, offering the

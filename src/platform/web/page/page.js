@@ -9,6 +9,7 @@
 //             the page's clock (performance.now()), and audioStart, the time
 //             on the audio context's clock it was scheduled for (null: silent)
 //   ended     null while the program runs, else its exit status
+//   audioState  the audio context's state (null before the first key)
 //   firstFrame  performance.now() when the first frame was drawn
 //   lastKeyAt, lastFrameAt  when the last key event came and the last frame
 //             was drawn, for the benchmarks
@@ -22,11 +23,16 @@
   const BLINK_MS = 267;
   // At most this many keys wait for the game; a paste is cut to it.
   const MAX_QUEUED = 256;
+  // Keys typed this soon after the program ended were meant for the game.
+  const END_GRACE_MS = 1000;
   // The tones kept for tests and tools.
   const MAX_TONE_LOG = 20000;
   // Tones are scheduled this far ahead of the game's clock, so that a late
   // timer does not cut them.
   const AUDIO_LEAD_S = 0.05;
+  // The audio context is suspended once no tone has sounded for this long:
+  // a running one keeps the audio thread busy with silence.
+  const AUDIO_IDLE_MS = 1000;
   const PALETTE = [
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
@@ -141,8 +147,10 @@
       }
       drawnCursor = i;
     }
+    // A row written again is read out again: only new text goes in.
     changedRows.forEach(function (r) {
-      mirrorRows[r].textContent = rowText(r);
+      const text = rowText(r);
+      if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text;
     });
     lastFrameAt = performance.now();
     if (firstFrame === null) {
@@ -200,6 +208,7 @@
   let breakPending = false;
   let waiter = null; // {resolve, forKeys, timer}
   let ended = null;
+  let endedAt = 0;
 
   function wake(forKeysOnly) {
     if (!waiter || (forKeysOnly && !waiter.forKeys)) return;
@@ -255,8 +264,17 @@
   document.addEventListener("keydown", function (event) {
     lastKeyAt = performance.now();
     startAudio();
+    if (ended !== null && performance.now() - endedAt < END_GRACE_MS &&
+        !event.ctrlKey && !event.metaKey) {
+      // An Enter after the last answer does not press "Start again".
+      event.preventDefault();
+      return;
+    }
     if (!gameHasKeys()) return;
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
+      // With text of the page selected, Ctrl+C copies it, as everywhere.
+      const selection = window.getSelection();
+      if (selection && !selection.isCollapsed && selection.toString() !== "") return;
       event.preventDefault();
       sendBreak();
       return;
@@ -277,6 +295,12 @@
     startAudio();
     keyboard.focus({ preventScroll: true });
   });
+  // The mouse events a tap or click brings after the pointer's would focus
+  // the screen box, taking the focus from the input and a phone's keyboard
+  // down with it.
+  screenBox.addEventListener("mousedown", function (event) {
+    if (event.target !== keyboard) event.preventDefault();
+  });
 
   document.addEventListener("paste", function (event) {
     if (!gameHasKeys() || !event.clipboardData) return;
@@ -296,9 +320,16 @@
   let audio = null;
   let oscillator = null;
   let gain = null;
-  let muted = localStorage.getItem("kestralombardine.muted") === "1";
+  let muted = false;
+  try {
+    muted = localStorage.getItem("kestralombardine.muted") === "1";
+  } catch (e) {
+    // A browser that blocks the site's data: the switch starts on each time.
+  }
   const toneLog = [];
   let lastTone = null; // {endMs, audioEnd}
+  let idleSuspended = false; // suspended by the page, resumed by the next tone
+  let idleTimer = 0;
 
   function startAudio() {
     if (audio || typeof AudioContext === "undefined") return;
@@ -310,10 +341,28 @@
       gain.gain.value = 0;
       oscillator.connect(gain).connect(audio.destination);
       oscillator.start();
-      audio.resume();
+      audio.resume().then(function () { suspendWhenIdle(0); }, function () {});
     } catch (e) {
       audio = null;
     }
+  }
+
+  // Suspends the audio context once the last tone (ending at that time on
+  // the audio clock) has ended and no other has come.
+  function suspendWhenIdle(audioEnd) {
+    clearTimeout(idleTimer);
+    const left = Math.max(0, (audioEnd - audio.currentTime) * 1000);
+    idleTimer = setTimeout(function () {
+      idleTimer = 0;
+      if (audio.state !== "running" || idleSuspended) return;
+      if (lastTone && lastTone.audioEnd > audio.currentTime) {
+        suspendWhenIdle(lastTone.audioEnd);
+        return;
+      }
+      idleSuspended = true;
+      lastTone = null;
+      audio.suspend().catch(function () {});
+    }, left + AUDIO_IDLE_MS);
   }
 
   function showMute() {
@@ -330,6 +379,8 @@
     if (muted && gain) {
       gain.gain.cancelScheduledValues(0);
       gain.gain.setValueAtTime(0, audio.currentTime);
+      lastTone = null;
+      if (!idleSuspended) suspendWhenIdle(0);
     }
     showMute();
     screenBox.focus();
@@ -343,9 +394,14 @@
     const entry = { hertz: hertz, start: startMs, duration: durationMs, audioStart: null };
     if (toneLog.length >= MAX_TONE_LOG) toneLog.shift();
     toneLog.push(entry);
-    if (muted || !audio || audio.state !== "running") {
+    if (muted || !audio || (audio.state !== "running" && !idleSuspended)) {
       lastTone = null;
       return;
+    }
+    if (idleSuspended) {
+      // Its clock stands still until it runs again, so the tone is
+      // scheduled as if it ran, a lead ahead.
+      audio.resume().then(function () { idleSuspended = false; }, function () {});
     }
     let at;
     if (lastTone && Math.abs(lastTone.endMs - startMs) < 0.001 && lastTone.audioEnd > audio.currentTime) {
@@ -360,6 +416,7 @@
     gain.gain.setValueAtTime(0, end);
     entry.audioStart = at;
     lastTone = { endMs: startMs + durationMs, audioEnd: end };
+    suspendWhenIdle(end);
   }
 
   // ------------------------------------------------------------ saves
@@ -367,6 +424,7 @@
   const downloadButton = document.getElementById("download");
   const upload = document.getElementById("upload");
   let pendingUpload = null; // bytes the program has not taken yet
+  let saveKept = true; // false once the browser has refused to keep the save
 
   function say(text) {
     statusLine.textContent = text;
@@ -414,25 +472,44 @@
         wake(false);
         return;
       }
-      const at = Module._malloc(Math.max(bytes.length, 1));
-      Module.HEAPU8.set(bytes, at);
-      const problem = Module.UTF8ToString(Module._kl_web_store_save(at, bytes.length));
-      Module._free(at);
-      uploadDone(problem);
+      storeAfterEnd(bytes);
     }).catch(function (error) {
       say("The file could not be read (" + error.message + ").");
     });
   });
 
+  // Once the program has ended, the page stores an upload itself.
+  function storeAfterEnd(bytes) {
+    const at = Module._malloc(Math.max(bytes.length, 1));
+    Module.HEAPU8.set(bytes, at);
+    const problem = Module.UTF8ToString(Module._kl_web_store_save(at, bytes.length));
+    Module._free(at);
+    uploadDone(problem);
+  }
+
+  let uploadWord = null; // what the status line says of the last upload
+
   function uploadDone(problem) {
     if (problem) {
-      say("Not loaded: " + problem + ". The stored game is unchanged.");
+      sayOfUpload("Not loaded: " + problem + ". The stored game is unchanged.");
       return;
     }
     Module.klSyncSaves().then(function (kept) {
-      say(kept ? "Saved game loaded: resume it at the next start."
-               : "Saved game loaded for now, but saving failed: this browser did not keep it.");
+      saveKept = kept;
+      sayOfUpload(kept ? "Saved game loaded: resume it at the next start."
+                       : "Saved game loaded for now, but saving failed: this browser did not keep it.");
     });
+  }
+
+  function sayOfUpload(text) {
+    say(text);
+    uploadWord = text;
+  }
+
+  // The game resumes or saves: what was said of an upload no longer holds.
+  function saveUsed() {
+    if (uploadWord !== null && statusLine.textContent === uploadWord) say("");
+    uploadWord = null;
   }
 
   // ------------------------------------------------------------ the end
@@ -444,10 +521,21 @@
 
   function programEnded(status) {
     ended = status;
+    endedAt = performance.now();
+    // An upload that came while the program was busy (keeping its own save)
+    // and that it did not wake to take.
+    if (pendingUpload) {
+      const bytes = pendingUpload;
+      pendingUpload = null;
+      setTimeout(function () { storeAfterEnd(bytes); }, 0);
+    }
     chunks.length = 0;
     queuedKeys = 0;
     const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
-    endedText.textContent = "The game has ended" + why + ". Your saved game, if any, stays in this browser.";
+    const kept = saveKept || !storedSaveName()
+      ? " Your saved game, if any, stays in this browser."
+      : " Your saved game was not kept by this browser: download it to keep it.";
+    endedText.textContent = "The game has ended" + why + "." + kept;
     endedBox.hidden = false;
     document.getElementById("restart").focus();
   }
@@ -480,7 +568,7 @@
     },
     wait: function (millis, forKeys) {
       return new Promise(function (resolve) {
-        if (breakPending || (forKeys && chunks.length > 0)) {
+        if (breakPending || pendingUpload || (forKeys && chunks.length > 0)) {
           resolve();
           return;
         }
@@ -491,6 +579,7 @@
     tone: tone,
     syncSaves: function () {
       return Module.klSyncSaves().then(function (kept) {
+        saveKept = kept;
         if (!kept) say("Saving failed: this browser did not keep the saved game. Download it to keep it.");
         return kept;
       });
@@ -504,6 +593,7 @@
       pendingUpload = null;
     },
     uploadDone: uploadDone,
+    saveUsed: saveUsed,
   };
 
   window.Module = {
@@ -543,6 +633,9 @@
     get lastKeyAt() { return lastKeyAt; },
     get lastFrameAt() { return lastFrameAt; },
     get blinkOn() { return blinkOn; },
+    // The audio context's state: null before the first key, "suspended"
+    // while no tone sounds, else "running".
+    get audioState() { return audio ? audio.state : null; },
   };
 
   screenBox.focus({ preventScroll: true });
