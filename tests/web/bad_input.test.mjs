@@ -2,19 +2,13 @@
 // a pasted megabyte, a key held down, a damaged save file uploaded, and a
 // browser that refuses or runs out of storage.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-  NEW_GAME, headless, launchBrowser, openGame, rowsText, screen, serveSite, settlesOn,
+  NEW_GAME, headless, launchBrowser, openGame, rowsText, screen, siteForTests, settlesOn,
   storedSave, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
-let site;
-before(async () => {
-  site = await serveSite();
-});
-after(async () => {
-  await site.close();
-});
+const site = siteForTests();
 
 async function withPage(options, body) {
   const browser = await launchBrowser();

@@ -2,19 +2,13 @@
 // and resumed, a pirate battle at second 30 with the news siren's tones, and
 // the end of the program.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, siteForTests, settlesOn,
   storedSave, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
-let site;
-before(async () => {
-  site = await serveSite();
-});
-after(async () => {
-  await site.close();
-});
+const site = siteForTests();
 
 // Through Hong Kong (no donation, no business with Wu, no bank) to Shanghai.
 const TO_SHANGHAI = NEW_GAME + "NNNL2";

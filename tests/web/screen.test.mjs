@@ -4,19 +4,17 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
-  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, siteForTests, settlesOn,
   typeKeys, until, waitForText,
 } from "./support.mjs";
 
-let site;
+const site = siteForTests();
 let browser;
 before(async () => {
-  site = await serveSite();
   browser = await launchBrowser();
 });
 after(async () => {
   await browser.close();
-  await site.close();
 });
 
 // The colour of a pixel of the canvas, as "#rrggbb".
