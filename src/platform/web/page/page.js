@@ -261,6 +261,32 @@
         active === null || active === document.documentElement;
   }
 
+  // The page's own controls (buttons, the licences' summaries) are pressed
+  // with Space and Enter; the other keys a player types there are the game's.
+  function forTheGameFromControl(event) {
+    if (ended !== null || event.ctrlKey || event.metaKey || event.altKey) return false;
+    if (event.key === "Backspace" || event.key === "Escape") return true;
+    return [...event.key].length === 1 && event.key !== " ";
+  }
+
+  // Where the game already has the keys (a phone's keyboard up in its
+  // input), they stay there.
+  function giveKeysBack() {
+    if (!gameHasKeys()) screenBox.focus({ preventScroll: true });
+  }
+
+  // A click on a control does not take the focus, so the keys stay with the
+  // game; the click itself still presses, opens or toggles.
+  document.addEventListener("mousedown", function (event) {
+    const control = event.target.closest && event.target.closest("button, summary, label");
+    if (control && !screenBox.contains(control)) event.preventDefault();
+  });
+  document.querySelectorAll("details").forEach(function (details) {
+    details.addEventListener("toggle", function () {
+      if (document.activeElement === details.querySelector("summary")) giveKeysBack();
+    });
+  });
+
   document.addEventListener("keydown", function (event) {
     lastKeyAt = performance.now();
     startAudio();
@@ -270,7 +296,10 @@
       event.preventDefault();
       return;
     }
-    if (!gameHasKeys()) return;
+    if (!gameHasKeys()) {
+      if (!forTheGameFromControl(event)) return;
+      giveKeysBack();
+    }
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
       // With text of the page selected, Ctrl+C copies it, as everywhere.
       const selection = window.getSelection();
@@ -303,7 +332,9 @@
   });
 
   document.addEventListener("paste", function (event) {
-    if (!gameHasKeys() || !event.clipboardData) return;
+    // None of the page's controls takes text: a paste is for the game.
+    if (ended !== null || !event.clipboardData) return;
+    if (!gameHasKeys()) giveKeysBack();
     event.preventDefault();
     // Lines end with Enter, as a terminal sends them; what the game cannot
     // take (beyond a full line) is dropped, with a word on the page.
@@ -383,7 +414,7 @@
       if (!idleSuspended) suspendWhenIdle(0);
     }
     showMute();
-    screenBox.focus();
+    giveKeysBack();
   });
   showMute();
 
@@ -454,13 +485,13 @@
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
     }
-    screenBox.focus();
+    giveKeysBack();
   });
 
   upload.addEventListener("change", function () {
     const file = upload.files && upload.files[0];
     upload.value = "";
-    screenBox.focus();
+    giveKeysBack();
     if (!file) return;
     // More than the game reads is enough to be refused as too large.
     file.slice(0, (1 << 20) + 1).arrayBuffer().then(function (buffer) {
