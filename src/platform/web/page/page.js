@@ -25,6 +25,8 @@
   const MAX_QUEUED = 256;
   // Keys typed this soon after the program ended were meant for the game.
   const END_GRACE_MS = 1000;
+  // How long the word that a paste was cut stays, unless a key comes first.
+  const CUT_WORD_MS = 5000;
   // The tones kept for tests and tools.
   const MAX_TONE_LOG = 20000;
   // Tones are scheduled this far ahead of the game's clock, so that a late
@@ -311,6 +313,7 @@
     const bytes = bytesFor(event);
     if (bytes === null) return;
     event.preventDefault();
+    forgetCut();
     queue(bytes, 1);
   });
 
@@ -318,6 +321,7 @@
   keyboard.addEventListener("input", function () {
     const text = keyboard.value;
     keyboard.value = "";
+    if (text !== "") forgetCut();
     for (const c of text) queue(c === "\n" ? "\r" : c, 1);
   });
   screenBox.addEventListener("pointerdown", function () {
@@ -342,10 +346,30 @@
     const characters = [...text];
     const room = MAX_QUEUED - queuedKeys;
     if (characters.length > room) {
-      say("The paste was cut to its first " + Math.max(room, 0) + " characters.");
+      sayOfCut("The paste was cut to its first " + Math.max(room, 0) + " characters.");
     }
     if (room > 0) queue(characters.slice(0, room).join(""), Math.min(room, characters.length));
   });
+
+  // The word that a paste was cut goes at the player's next key, or after a
+  // while: by then the game has taken what fitted.
+  let cutWord = null;
+  let cutTimer = 0;
+
+  function sayOfCut(text) {
+    say(text);
+    cutWord = text;
+    clearTimeout(cutTimer);
+    cutTimer = setTimeout(forgetCut, CUT_WORD_MS);
+  }
+
+  function forgetCut() {
+    if (cutWord === null) return;
+    clearTimeout(cutTimer);
+    cutTimer = 0;
+    if (statusLine.textContent === cutWord) say("");
+    cutWord = null;
+  }
 
   // ------------------------------------------------------------ sound
   let audio = null;
