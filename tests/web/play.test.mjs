@@ -97,7 +97,11 @@ test("muted, the game keeps its pace and schedules no sound", async () => {
   const browser = await launchBrowser();
   try {
     const page = await openGame(browser.context, site.url);
-    await page.click("#mute");
+    // One name, "Mute", for a screen reader; pressed says whether it is on.
+    const mute = (pressed) => page.getByRole("button", { name: "Mute", exact: true, pressed });
+    assert.equal(await mute(false).count(), 1);
+    await mute(false).click();
+    assert.equal(await mute(true).count(), 1);
     assert.equal(await page.locator("#mute").getAttribute("aria-pressed"), "true");
     await typeKeys(page, NEW_GAME + "N");
     await waitForText(page, "brother WU", 30000);

@@ -420,8 +420,8 @@
     }, left + AUDIO_IDLE_MS);
   }
 
+  // The button keeps its name, "Mute"; whether it is pressed is its state.
   function showMute() {
-    muteButton.textContent = muted ? "Sound off" : "Sound on";
     muteButton.setAttribute("aria-pressed", muted ? "true" : "false");
   }
   muteButton.addEventListener("click", function () {
