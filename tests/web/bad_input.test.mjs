@@ -2,19 +2,13 @@
 // a pasted megabyte, a key held down, a damaged save file uploaded, and a
 // browser that refuses or runs out of storage.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-  NEW_GAME, headless, launchBrowser, openGame, rowsText, screen, serveSite, settlesOn,
+  NEW_GAME, headless, launchBrowser, openGame, rowsText, screen, siteForTests, settlesOn,
   storedSave, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
-let site;
-before(async () => {
-  site = await serveSite();
-});
-after(async () => {
-  await site.close();
-});
+const site = siteForTests();
 
 async function withPage(options, body) {
   const browser = await launchBrowser();
@@ -43,13 +37,23 @@ test("a pasted megabyte is cut to what the game can take, and play goes on", asy
   await withPage({}, async (page) => {
     await typeKeys(page, BUY_GENERAL);
     await waitForText(page, "how much", 30000);
-    await page.evaluate(() => {
+    const pasteMegabyte = () => page.evaluate(() => {
       const data = new DataTransfer();
       data.setData("text/plain", "7".repeat(1 << 20));
       document.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true }));
     });
+    const status = () => page.evaluate(() => document.getElementById("status").textContent);
+    await pasteMegabyte();
     await until(page, () => /cut/.test(document.getElementById("status").textContent));
-    // The line holds its 255 digits; Escape clears it and an amount buys.
+    // The word goes at the next key: the line holds its 255 digits, and
+    // Escape clears it.
+    await typeKeys(page, "\x1b");
+    assert.equal(await status(), "");
+    // Or after a few seconds, once the game has taken what fitted.
+    await pasteMegabyte();
+    await until(page, () => /cut/.test(document.getElementById("status").textContent));
+    await until(page, () => document.getElementById("status").textContent === "", null, 10000);
+    // An amount buys.
     await typeKeys(page, "\x1b3\r");
     await until(page, () => window.kestralombardine.screen().rows[15].text.includes("Want to Buy"));
     assert.match(rowsText(await screen(page)), /GENERAL +3 /);

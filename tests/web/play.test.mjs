@@ -2,19 +2,13 @@
 // and resumed, a pirate battle at second 30 with the news siren's tones, and
 // the end of the program.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import {
-  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, siteForTests, settlesOn,
   storedSave, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
-let site;
-before(async () => {
-  site = await serveSite();
-});
-after(async () => {
-  await site.close();
-});
+const site = siteForTests();
 
 // Through Hong Kong (no donation, no business with Wu, no bank) to Shanghai.
 const TO_SHANGHAI = NEW_GAME + "NNNL2";
@@ -103,7 +97,11 @@ test("muted, the game keeps its pace and schedules no sound", async () => {
   const browser = await launchBrowser();
   try {
     const page = await openGame(browser.context, site.url);
-    await page.click("#mute");
+    // One name, "Mute", for a screen reader; pressed says whether it is on.
+    const mute = (pressed) => page.getByRole("button", { name: "Mute", exact: true, pressed });
+    assert.equal(await mute(false).count(), 1);
+    await mute(false).click();
+    assert.equal(await mute(true).count(), 1);
     assert.equal(await page.locator("#mute").getAttribute("aria-pressed"), "true");
     await typeKeys(page, NEW_GAME + "N");
     await waitForText(page, "brother WU", 30000);

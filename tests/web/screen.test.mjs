@@ -4,19 +4,17 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import {
-  NEW_GAME, differences, headless, launchBrowser, openGame, screen, serveSite, settlesOn,
+  NEW_GAME, differences, headless, launchBrowser, openGame, screen, siteForTests, settlesOn,
   typeKeys, until, waitForText,
 } from "./support.mjs";
 
-let site;
+const site = siteForTests();
 let browser;
 before(async () => {
-  site = await serveSite();
   browser = await launchBrowser();
 });
 after(async () => {
   await browser.close();
-  await site.close();
 });
 
 // The colour of a pixel of the canvas, as "#rrggbb".
@@ -178,6 +176,38 @@ test("Ctrl+C copies text selected on the page instead of stopping the game", asy
   await waitForText(page, "Enter your first name", 10000);
   await page.keyboard.press("Control+c");
   await waitForText(page, "*Break*", 10000);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("after the page's controls are used, the keys are the game's again", async () => {
+  const page = await openGame(browser.context, site.url);
+  await waitForText(page, "press ENTER", 15000);
+  const licenceOpen = () => page.evaluate(() => document.querySelector("#licence details").open);
+  // A licence opened with a click; Enter goes on to the game.
+  await page.click("#licence summary");
+  assert.equal(await licenceOpen(), true);
+  await typeKeys(page, "\r");
+  await waitForText(page, "Enter your first name", 10000);
+  // A focused control takes Enter and Space; the letters are the game's.
+  await page.focus("#licence summary");
+  await page.keyboard.press("Enter");
+  await until(page, () => !document.querySelector("#licence details").open, null, 5000);
+  await page.focus("#download");
+  await typeKeys(page, "TAI\r");
+  await waitForText(page, "Would you like instructions, TAI?", 10000);
+  await page.focus("#mute");
+  await page.keyboard.press("Space");
+  assert.equal(await page.getAttribute("#mute", "aria-pressed"), "true");
+  await page.focus("#mute");
+  await page.keyboard.press("Enter");
+  assert.equal(await page.getAttribute("#mute", "aria-pressed"), "false");
+  // Loading a save still opens the file dialog.
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser", { timeout: 5000 }),
+                                       page.click("#upload-label")]);
+  assert.equal(await chooser.element().evaluate((input) => input.id), "upload");
+  await typeKeys(page, "N\r");
+  await waitForText(page, "Do you wish to resume", 10000);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

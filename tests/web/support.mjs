@@ -7,6 +7,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -54,6 +55,19 @@ export async function serveSite() {
     served,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
+}
+
+// Serves the page to the tests of the calling file, from before the first to
+// after the last; the site's url is there once they run.
+export function siteForTests() {
+  const site = {};
+  before(async () => {
+    Object.assign(site, await serveSite());
+  });
+  after(async () => {
+    await site.close();
+  });
+  return site;
 }
 
 function chromiumPath() {

@@ -25,6 +25,8 @@
   const MAX_QUEUED = 256;
   // Keys typed this soon after the program ended were meant for the game.
   const END_GRACE_MS = 1000;
+  // How long the word that a paste was cut stays, unless a key comes first.
+  const CUT_WORD_MS = 5000;
   // The tones kept for tests and tools.
   const MAX_TONE_LOG = 20000;
   // Tones are scheduled this far ahead of the game's clock, so that a late
@@ -261,6 +263,32 @@
         active === null || active === document.documentElement;
   }
 
+  // The page's own controls (buttons, the licences' summaries) are pressed
+  // with Space and Enter; the other keys a player types there are the game's.
+  function forTheGameFromControl(event) {
+    if (ended !== null || event.ctrlKey || event.metaKey || event.altKey) return false;
+    if (event.key === "Backspace" || event.key === "Escape") return true;
+    return [...event.key].length === 1 && event.key !== " ";
+  }
+
+  // Where the game already has the keys (a phone's keyboard up in its
+  // input), they stay there.
+  function giveKeysBack() {
+    if (!gameHasKeys()) screenBox.focus({ preventScroll: true });
+  }
+
+  // A click on a control does not take the focus, so the keys stay with the
+  // game; the click itself still presses, opens or toggles.
+  document.addEventListener("mousedown", function (event) {
+    const control = event.target.closest && event.target.closest("button, summary, label");
+    if (control && !screenBox.contains(control)) event.preventDefault();
+  });
+  document.querySelectorAll("details").forEach(function (details) {
+    details.addEventListener("toggle", function () {
+      if (document.activeElement === details.querySelector("summary")) giveKeysBack();
+    });
+  });
+
   document.addEventListener("keydown", function (event) {
     lastKeyAt = performance.now();
     startAudio();
@@ -270,7 +298,10 @@
       event.preventDefault();
       return;
     }
-    if (!gameHasKeys()) return;
+    if (!gameHasKeys()) {
+      if (!forTheGameFromControl(event)) return;
+      giveKeysBack();
+    }
     if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
       // With text of the page selected, Ctrl+C copies it, as everywhere.
       const selection = window.getSelection();
@@ -282,6 +313,7 @@
     const bytes = bytesFor(event);
     if (bytes === null) return;
     event.preventDefault();
+    forgetCut();
     queue(bytes, 1);
   });
 
@@ -289,6 +321,7 @@
   keyboard.addEventListener("input", function () {
     const text = keyboard.value;
     keyboard.value = "";
+    if (text !== "") forgetCut();
     for (const c of text) queue(c === "\n" ? "\r" : c, 1);
   });
   screenBox.addEventListener("pointerdown", function () {
@@ -303,7 +336,9 @@
   });
 
   document.addEventListener("paste", function (event) {
-    if (!gameHasKeys() || !event.clipboardData) return;
+    // None of the page's controls takes text: a paste is for the game.
+    if (ended !== null || !event.clipboardData) return;
+    if (!gameHasKeys()) giveKeysBack();
     event.preventDefault();
     // Lines end with Enter, as a terminal sends them; what the game cannot
     // take (beyond a full line) is dropped, with a word on the page.
@@ -311,10 +346,30 @@
     const characters = [...text];
     const room = MAX_QUEUED - queuedKeys;
     if (characters.length > room) {
-      say("The paste was cut to its first " + Math.max(room, 0) + " characters.");
+      sayOfCut("The paste was cut to its first " + Math.max(room, 0) + " characters.");
     }
     if (room > 0) queue(characters.slice(0, room).join(""), Math.min(room, characters.length));
   });
+
+  // The word that a paste was cut goes at the player's next key, or after a
+  // while: by then the game has taken what fitted.
+  let cutWord = null;
+  let cutTimer = 0;
+
+  function sayOfCut(text) {
+    say(text);
+    cutWord = text;
+    clearTimeout(cutTimer);
+    cutTimer = setTimeout(forgetCut, CUT_WORD_MS);
+  }
+
+  function forgetCut() {
+    if (cutWord === null) return;
+    clearTimeout(cutTimer);
+    cutTimer = 0;
+    if (statusLine.textContent === cutWord) say("");
+    cutWord = null;
+  }
 
   // ------------------------------------------------------------ sound
   let audio = null;
@@ -365,8 +420,8 @@
     }, left + AUDIO_IDLE_MS);
   }
 
+  // The button keeps its name, "Mute"; whether it is pressed is its state.
   function showMute() {
-    muteButton.textContent = muted ? "Sound off" : "Sound on";
     muteButton.setAttribute("aria-pressed", muted ? "true" : "false");
   }
   muteButton.addEventListener("click", function () {
@@ -383,7 +438,7 @@
       if (!idleSuspended) suspendWhenIdle(0);
     }
     showMute();
-    screenBox.focus();
+    giveKeysBack();
   });
   showMute();
 
@@ -454,13 +509,13 @@
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
     }
-    screenBox.focus();
+    giveKeysBack();
   });
 
   upload.addEventListener("change", function () {
     const file = upload.files && upload.files[0];
     upload.value = "";
-    screenBox.focus();
+    giveKeysBack();
     if (!file) return;
     // More than the game reads is enough to be refused as too large.
     file.slice(0, (1 << 20) + 1).arrayBuffer().then(function (buffer) {
