@@ -6,10 +6,11 @@
 // thousand.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/pirates.h"
 #include "core/control.h"
@@ -21,54 +22,79 @@
 namespace kl {
 namespace {
 
-// The battle's draws in order: the shot's damage, a run that gets away, no
-// ship offer on arrival.
-class BattleChance final : public ChanceSource {
+// Draws a fixed list of values over and over.
+class CyclingChance final : public ChanceSource {
  public:
+  explicit CyclingChance(std::vector<float> draws) : draws_(std::move(draws)) {}
   float draw() override { return draws_[next_++ % draws_.size()]; }
   void seed(int) override {}
 
  private:
-  std::array<float, 3> draws_{0.5f, 0.27f, 0.0f};
+  std::vector<float> draws_;
   std::size_t next_ = 0;
 };
 
+struct BattleRun {
+  bool ok = false;
+  std::string error;
+  double wallSeconds = 0;
+  double cpuSeconds = 0;
+};
+
+// One battle of `ships` ships on the real terminal platform, a fresh game at
+// Shanghai with `guns` guns and the given draws, `keys` typed `after` the
+// battle's first screen: the child's wall and processor time for the battle.
+BattleRun battleOnPty(std::vector<float> draws, float guns, float ships, const char* keys,
+                      std::chrono::milliseconds after) {
+  const test::PtyRun run = test::runOnPty(
+      [&](TerminalPlatform& platform, const std::function<void()>& ready) {
+        Console con(platform);
+        CyclingChance chance(draws);
+        con.useChance(chance);
+        Game g{con, {}};
+        newGameState(g.state);
+        setPortNames(g.state);
+        g.state.playerName = "TAI";
+        g.state.guns = guns;
+        g.state.destination = g.state.location = 2;
+        con.flush();
+        ready();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = test::processCpuSeconds();
+        try {
+          pirateBattle(g, ships);
+        } catch (const NextMonth&) {
+        }
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        std::ostringstream out;
+        out << wall.count() << " " << test::processCpuSeconds() - cpuStart;
+        return out.str();
+      },
+      keys, after);
+  BattleRun result;
+  if (!run.exitedCleanly) {
+    result.error = "the child on the pseudo-terminal failed: " + run.report;
+    return result;
+  }
+  std::istringstream in(run.report);
+  in >> result.wallSeconds >> result.cpuSeconds;
+  result.ok = true;
+  return result;
+}
+
+// The battle's draws in order: the shot's damage, a run that gets away, no
+// ship offer on arrival.
 void BM_BattleWaitingAndEscaping(benchmark::State& state) {
   for (auto _ : state) {
-    const test::PtyRun run = test::runOnPty(
-        [](TerminalPlatform& platform, const std::function<void()>& ready) {
-          Console con(platform);
-          BattleChance chance;
-          con.useChance(chance);
-          Game g{con, {}};
-          newGameState(g.state);
-          setPortNames(g.state);
-          g.state.playerName = "TAI";
-          g.state.destination = g.state.location = 2;
-          con.flush();
-          ready();
-          const auto start = std::chrono::steady_clock::now();
-          const double cpuStart = test::processCpuSeconds();
-          try {
-            pirateBattle(g, 1);
-          } catch (const NextMonth&) {
-          }
-          const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-          std::ostringstream out;
-          out << wall.count() << " " << test::processCpuSeconds() - cpuStart;
-          return out.str();
-        },
-        "R", std::chrono::milliseconds(4500));
-    if (!run.exitedCleanly) {
-      state.SkipWithError(("the child on the pseudo-terminal failed: " + run.report).c_str());
+    const BattleRun run =
+        battleOnPty({0.5f, 0.27f, 0.0f}, 0, 1, "R", std::chrono::milliseconds(4500));
+    if (!run.ok) {
+      state.SkipWithError(run.error.c_str());
       return;
     }
-    std::istringstream in(run.report);
-    double wall = 0, cpu = 0;
-    in >> wall >> cpu;
-    state.SetIterationTime(wall);
-    state.counters["cpu_ms"] = cpu * 1000;
-    state.counters["cpu_%"] = cpu / wall * 100;
+    state.SetIterationTime(run.wallSeconds);
+    state.counters["cpu_ms"] = run.cpuSeconds * 1000;
+    state.counters["cpu_%"] = run.cpuSeconds / run.wallSeconds * 100;
   }
 }
 BENCHMARK(BM_BattleWaitingAndEscaping)
@@ -80,46 +106,16 @@ BENCHMARK(BM_BattleWaitingAndEscaping)
 // first volley, so the battle is a volley, one fight that hits (its draws
 // 0.5 and 0.27), the pirates' shot, a second volley and an escape. The two
 // differ only in the fight's cannon, one sound a gun up to ten.
-class FightChance final : public ChanceSource {
- public:
-  float draw() override { return draws_[next_++ % draws_.size()]; }
-  void seed(int) override {}
-
- private:
-  std::array<float, 5> draws_{0.5f, 0.27f, 0.5f, 0.1f, 0.0f};
-  std::size_t next_ = 0;
-};
-
 void BM_BattleFightingWithGuns(benchmark::State& state) {
   const auto guns = static_cast<float>(state.range(0));
   for (auto _ : state) {
-    const test::PtyRun run = test::runOnPty(
-        [guns](TerminalPlatform& platform, const std::function<void()>& ready) {
-          Console con(platform);
-          FightChance chance;
-          con.useChance(chance);
-          Game g{con, {}};
-          newGameState(g.state);
-          setPortNames(g.state);
-          g.state.playerName = "TAI";
-          g.state.guns = guns;
-          g.state.destination = g.state.location = 2;
-          con.flush();
-          ready();
-          const auto start = std::chrono::steady_clock::now();
-          try {
-            pirateBattle(g, 2);
-          } catch (const NextMonth&) {
-          }
-          const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-          return std::to_string(wall.count());
-        },
-        "FR", std::chrono::milliseconds(100));
-    if (!run.exitedCleanly) {
-      state.SkipWithError(("the child on the pseudo-terminal failed: " + run.report).c_str());
+    const BattleRun run =
+        battleOnPty({0.5f, 0.27f, 0.5f, 0.1f, 0.0f}, guns, 2, "FR", std::chrono::milliseconds(100));
+    if (!run.ok) {
+      state.SkipWithError(run.error.c_str());
       return;
     }
-    state.SetIterationTime(std::stod(run.report));
+    state.SetIterationTime(run.wallSeconds);
   }
 }
 BENCHMARK(BM_BattleFightingWithGuns)
