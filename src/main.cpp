@@ -36,8 +36,7 @@ int printScores() {
   const std::string folder = kl::userDataFolder();
   kl::HallOfFame hall;
   if (folder.empty()) {
-    std::cerr << "kestralombardine: no hall of fame: neither XDG_DATA_HOME nor HOME names a data "
-                 "folder\n";
+    std::cerr << "kestralombardine: no hall of fame: " << kl::kNoDataFolder << '\n';
   } else {
     kl::FileStore store(folder);
     hall = kl::readHallOfFame(store);
@@ -80,8 +79,7 @@ int main(int argc, char** argv) {
     const kl::SaveFolder saves =
         kl::saveFolderFor(line, std::getenv("KESTRALOMBARDINE_SAVE_DIR"), options.hallOfFameFolder);
     if (saves.path.empty()) {
-      std::cerr << "kestralombardine: no folder for saves: neither XDG_DATA_HOME nor HOME names a "
-                   "data folder\n";
+      std::cerr << "kestralombardine: no folder for saves: " << kl::kNoDataFolder << '\n';
       return 2;
     }
     if (const std::string problem =

@@ -59,6 +59,8 @@ std::string prepareFolder(const std::string& path, mode_t mode);
 std::string dataFolder(const char* xdgDataHome, const char* home);
 // The same for this process: its environment, else the password entry's home.
 std::string userDataFolder();
+// Why userDataFolder gave none.
+inline constexpr const char* kNoDataFolder = "neither XDG_DATA_HOME nor HOME names a data folder";
 // New folders there are the user's alone.
 inline constexpr mode_t kDataFolderMode = 0700;
 

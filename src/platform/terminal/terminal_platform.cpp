@@ -294,7 +294,7 @@ void TerminalPlatform::recordRetirement(const Retirement& retirement) {
   // Nothing of this may reach the game's screen: what goes wrong waits for
   // standard error, after the game.
   if (hallOfFameFolder_.empty()) {
-    warnings_.emplace_back("no hall of fame: neither XDG_DATA_HOME nor HOME names a data folder");
+    warnings_.push_back(std::string("no hall of fame: ") + kNoDataFolder);
     return;
   }
   const std::string where = printable(hallOfFameFolder_ + "/" + std::string(kHallOfFameName));
