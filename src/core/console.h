@@ -24,6 +24,14 @@ struct LineValue {
   float number = 0;  // for LineKind::number
 };
 
+// The game's runtime services, one object that every room is handed (as
+// Game::con): the screen (the 80x25 grid, the cursor, the colour and the
+// placement rules of printing), the keys and typed lines, the clock and the
+// pauses, chance, the speaker's tones, the file slot of the save file, and
+// the retirements for the hall of fame.
+// Below it the platform (core/platform.h) only carries the grid out, the keys
+// in, time, tones, files and retirements; which backend that is, the game
+// never knows.
 class Console {
  public:
   explicit Console(Platform& platform);
@@ -122,7 +130,10 @@ class Console {
   static constexpr std::size_t kFileLimit = FileSlot::kLimit;
 
  private:
-  Cell blankCell() const;
+  // A blank in the colours of the moment, kept as they change: every
+  // character written starts from it.
+  Cell blankCell() const { return blank_; }
+  void updateBlank();
   void putChar(std::uint8_t code);
   void nextRow();
   void scrollUp();
@@ -132,6 +143,7 @@ class Console {
   Grid grid_;
   int fg_ = 7;  // 0-31, 16 and above blink
   int bg_ = 0;  // 0-15, 8 and above show as 0-7
+  Cell blank_{};
   Generator generator_;
   ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text
