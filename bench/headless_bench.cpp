@@ -13,7 +13,7 @@
 
 #include "core/console.h"
 #include "flow/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "support/random_keys.h"
 
 namespace kl {

@@ -12,8 +12,8 @@
 #include "core/console.h"
 #include "core/control.h"
 #include "flow/program.h"
-#include "platform/file_store.h"
-#include "platform/hall_of_fame.h"
+#include "platform/files/file_store.h"
+#include "platform/files/hall_of_fame.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
 

@@ -24,6 +24,14 @@ struct LineValue {
   float number = 0;  // for LineKind::number
 };
 
+// The game's runtime services, one object that every room is handed (as
+// Game::con): the screen (the 80x25 grid, the cursor, the colour and the
+// placement rules of printing), the keys and typed lines, the clock and the
+// pauses, chance, the speaker's tones, the file slot of the save file, and
+// the retirements for the hall of fame.
+// Below it the platform (core/platform.h) only carries the grid out, the keys
+// in, time, tones, files and retirements; which backend that is, the game
+// never knows.
 class Console {
  public:
   explicit Console(Platform& platform);

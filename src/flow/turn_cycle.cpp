@@ -7,7 +7,7 @@
 #include "finance/hong_kong_visit.h"
 #include "market/port_menu.h"
 #include "market/prices.h"
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 #include "voyage/voyage.h"
 
 namespace kl {

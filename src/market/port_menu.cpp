@@ -9,7 +9,7 @@
 #include "screen/amount_question.h"
 #include "screen/layout.h"
 #include "screen/status_panel.h"
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 
 namespace kl {
 

@@ -8,7 +8,7 @@
 #include "screen/layout.h"
 #include "screen/news_flash.h"
 #include "screen/status_panel.h"
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 
 namespace kl {
 void leavePort(Game& g) {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/control.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "support/keys_one_by_one.h"
 #include "support/screen_text.h"
 

@@ -11,7 +11,7 @@
 #include "core/console.h"
 #include "core/control.h"
 #include "number_text_invariants.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "screen/main_screen.h"
 #include "screen/status_panel.h"
 #include "support/shown_game.h"
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 
 namespace kl::test {
 namespace {

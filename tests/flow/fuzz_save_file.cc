@@ -13,7 +13,7 @@
 #include "core/control.h"
 #include "flow/program.h"
 #include "flow/save_resume.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace {
 

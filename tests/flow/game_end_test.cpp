@@ -10,7 +10,7 @@
 #include "core/number_text.h"
 #include "finance/hong_kong_visit.h"
 #include "flow/program.h"
-#include "platform/hall_of_fame.h"
+#include "platform/files/hall_of_fame.h"
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"

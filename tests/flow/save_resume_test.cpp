@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "platform/file_store.h"
+#include "platform/files/file_store.h"
 #include "screen/layout.h"
 #include "screen/status_panel.h"
 #include "support/full_disk.h"

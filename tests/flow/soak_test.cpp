@@ -14,7 +14,7 @@
 
 #include "core/control.h"
 #include "flow/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "support/random_keys.h"
 #include "support/save_file.h"
 #include "support/screen_text.h"

@@ -7,7 +7,7 @@
 #include "battle/pirates.h"
 #include "screen/main_screen.h"
 #include "support/shown_game.h"
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 #include "voyage/voyage.h"
 
 namespace kl::test {

@@ -10,8 +10,8 @@
 #include "core/control.h"
 #include "core/game.h"
 #include "flow/start_up.h"
-#include "platform/headless/headless_platform.h"
 #include "support/chance.h"
+#include "support/headless/headless_platform.h"
 #include "support/screen_text.h"
 
 namespace kl::test {

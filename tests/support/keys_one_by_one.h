@@ -4,7 +4,7 @@
 // as it does with a paste (the headless platform's usual way).
 #include <optional>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace kl::test {
 

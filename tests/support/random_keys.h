@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace kl::test {
 

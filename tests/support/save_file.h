@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace kl::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/grid.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 #include "support/screen_text.h"
 
 namespace kl::test {

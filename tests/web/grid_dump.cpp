@@ -15,7 +15,7 @@
 
 #include "core/console.h"
 #include "flow/program.h"
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/control.h"
-#include "platform/hall_of_fame.h"
+#include "platform/files/hall_of_fame.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/escapes.h"
 #include "platform/terminal/terminfo.h"

@@ -4,7 +4,7 @@
 
 #include "core/console.h"
 #include "core/game_state.h"
-#include "platform/file_store.h"
+#include "platform/files/file_store.h"
 #include "platform/web/web_platform.h"
 
 namespace kl {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/hall_of_fame.h"
-#include "platform/headless/headless_platform.h"
+#include "platform/files/hall_of_fame.h"
+#include "support/headless/headless_platform.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 
 #include <cmath>
 #include <string>
@@ -37,6 +37,7 @@ void templeDonation(Game& g) {
   Console& con = g.con;
   GameState& s = g.state;
   if (s.donationPaid == 1) return;
+  // Drawn once; the question keeps the same amount however often it is asked.
   const float donation = share(g, s.cash);
   // The same donation is asked again until the key is Y or N.
   do {
@@ -48,6 +49,8 @@ void templeDonation(Game& g) {
     readAnswer(g);
   } while (s.answer != "Y" && s.answer != "N");
   if (s.answer == "N") return;
+  // Paid: no more asking, and the lieutenant stays away, until a robbery
+  // roll at the port menu clears the flag.
   s.cash = checked(s.cash - donation);
   s.donationPaid = 1;
   refreshStatus(g);
@@ -66,12 +69,14 @@ void gunOffer(Game& g) {
   const float price = integerPart(con.random() * 1000) + 501;
   const float k = integerPart(con.random() * 4) + 1;
   if (price > s.cash || k > 1) return;
+  // The offer, with the price after it on the same line.
   printMemo(con, 2, "DO YOU WISH TO BUY A SHIP'S GUN");
   printMemo(con, 3, "FOR $");
   printNumber(con, price);
   readAnswer(g);
   // Only N declines: any other key buys.
   if (s.answer == "N") return;
+  // A gun takes ten units of the hold: without them the sale is off.
   if (s.holdCapacity - kGunSpace < 0) {
     overburdenedMessage(g);
     return;
@@ -89,6 +94,7 @@ void lieutenantVisit(Game& g) {
   // Drawn every month, whatever the flag and the port.
   const float k = integerPart(con.random() * 10);
   if (s.donationPaid != 0 || k <= 7 || s.location == port::hongKong) return;
+  // Told, not asked: the memo stays a while and is cleared.
   printMemo(con, 1, "Man Chu has sent a Lieutenant.");
   printMemo(con, 2, "He says his Admiral wishes to see");
   printMemo(con, 3, s.playerName + " in HongKong NOW.");
@@ -100,6 +106,7 @@ void shipTradeOffer(Game& g) {
   Console& con = g.con;
   GameState& s = g.state;
   const float price = integerPart(con.random() * 500) + 1000;
+  // Offered only when the cash is more than the price; any key but N buys.
   if (!(s.cash > price)) return;
   printMemo(con, 1, "Do you wish to trade your ship " + s.playerName);
   printMemo(con, 2, "for one with 50% more capacity");
@@ -120,6 +127,7 @@ void robberyOrPolice(Game& g) {
   Console& con = g.con;
   GameState& s = g.state;
   const float k = integerPart(con.random() * 10);
+  // The robbery: a share of the cash, told in the news.
   if (k >= 7) {
     const float amount = share(g, s.cash);
     s.cash = checked(s.cash - amount);
@@ -132,6 +140,8 @@ void robberyOrPolice(Game& g) {
   }
   // The police look only for opium aboard; the warehouse is never searched.
   if (s.aboard[opium] == 0) return;
+  // The fine is a share of the cash; the opium is seized and its room in
+  // the hold freed.
   const float fine = share(g, s.cash);
   s.cash = checked(s.cash - fine);
   refreshStatus(g);

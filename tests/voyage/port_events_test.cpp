@@ -1,4 +1,4 @@
-#include "voyage/encounters.h"
+#include "voyage/port_events.h"
 
 #include <string>
 #include <vector>
@@ -11,11 +11,11 @@ namespace kl::test {
 
 namespace {
 
-class EncountersTest : public ShownGameFixture {};
+class PortEventsTest : public ShownGameFixture {};
 
 // ---------------------------------------------------------------- the gun
 
-TEST_F(EncountersTest, GunOfferAsksOnlyWhenTheCashPaysAndTheOneInFourComes) {
+TEST_F(PortEventsTest, GunOfferAsksOnlyWhenTheCashPaysAndTheOneInFourComes) {
   struct Case {
     float cash;
     float priceDraw, kDraw;
@@ -44,7 +44,7 @@ TEST_F(EncountersTest, GunOfferAsksOnlyWhenTheCashPaysAndTheOneInFourComes) {
   }
 }
 
-TEST_F(EncountersTest, GunOfferShowsThePriceAndOnlyNDeclines) {
+TEST_F(PortEventsTest, GunOfferShowsThePriceAndOnlyNDeclines) {
   struct Case {
     std::string key;
     float hold;
@@ -87,7 +87,7 @@ TEST_F(EncountersTest, GunOfferShowsThePriceAndOnlyNDeclines) {
   }
 }
 
-TEST_F(EncountersTest, EightAtTheGunOfferIsTheSaveQuestion) {
+TEST_F(PortEventsTest, EightAtTheGunOfferIsTheSaveQuestion) {
   g.state.cash = 1000;
   chance.script({drawFor(199, 1000), drawFor(0, 4)});
   platform.type("8N");
@@ -98,7 +98,7 @@ TEST_F(EncountersTest, EightAtTheGunOfferIsTheSaveQuestion) {
 
 // ---------------------------------------------------------------- the lieutenant
 
-TEST_F(EncountersTest, LieutenantComesOutsideHongKongWhileTheDonationIsUnpaid) {
+TEST_F(PortEventsTest, LieutenantComesOutsideHongKongWhileTheDonationIsUnpaid) {
   struct Case {
     float location, donationPaid;
     int k;
@@ -132,7 +132,7 @@ TEST_F(EncountersTest, LieutenantComesOutsideHongKongWhileTheDonationIsUnpaid) {
 
 // ---------------------------------------------------------------- a larger ship
 
-TEST_F(EncountersTest, ShipTradeIsOfferedOnlyWhenTheCashIsAboveThePrice) {
+TEST_F(PortEventsTest, ShipTradeIsOfferedOnlyWhenTheCashIsAboveThePrice) {
   for (float cash : {1000.0f, 999.0f, 1000.5f}) {
     SCOPED_TRACE(cash);
     screen.clear();
@@ -148,7 +148,7 @@ TEST_F(EncountersTest, ShipTradeIsOfferedOnlyWhenTheCashIsAboveThePrice) {
   }
 }
 
-TEST_F(EncountersTest, ShipTradeAddsFiftyUnitsWhateverTheSizeAndOnlyNDeclines) {
+TEST_F(PortEventsTest, ShipTradeAddsFiftyUnitsWhateverTheSizeAndOnlyNDeclines) {
   struct Case {
     std::string key;
     float size, hold;
@@ -179,7 +179,7 @@ TEST_F(EncountersTest, ShipTradeAddsFiftyUnitsWhateverTheSizeAndOnlyNDeclines) {
   }
 }
 
-TEST_F(EncountersTest, ArrivalOffersTheShipTradeOnItsOneInFive) {
+TEST_F(PortEventsTest, ArrivalOffersTheShipTradeOnItsOneInFive) {
   g.state.cash = 5000;
   g.state.destination = 5;
   chance.script({drawFor(1, 5),      // the one in five
@@ -194,7 +194,7 @@ TEST_F(EncountersTest, ArrivalOffersTheShipTradeOnItsOneInFive) {
 
 // ---------------------------------------------------------------- robbery and police
 
-TEST_F(EncountersTest, RobberyTakesAShareOfTheCashAndSaysHowMuch) {
+TEST_F(PortEventsTest, RobberyTakesAShareOfTheCashAndSaysHowMuch) {
   struct Case {
     float cash;
     int kind, percent;
@@ -219,7 +219,7 @@ TEST_F(EncountersTest, RobberyTakesAShareOfTheCashAndSaysHowMuch) {
   }
 }
 
-TEST_F(EncountersTest, PoliceFineAndSeizeOnlyTheOpiumAboard) {
+TEST_F(PortEventsTest, PoliceFineAndSeizeOnlyTheOpiumAboard) {
   struct Case {
     float aboard;
     int percent;
@@ -252,7 +252,7 @@ TEST_F(EncountersTest, PoliceFineAndSeizeOnlyTheOpiumAboard) {
   }
 }
 
-TEST_F(EncountersTest, PoliceWithoutOpiumAboardPassWithoutAWord) {
+TEST_F(PortEventsTest, PoliceWithoutOpiumAboardPassWithoutAWord) {
   g.state.cash = 1000;
   g.state.warehouse[opium] = 40;
   chance.script({drawFor(0, 10)});
@@ -262,7 +262,7 @@ TEST_F(EncountersTest, PoliceWithoutOpiumAboardPassWithoutAWord) {
   EXPECT_TRUE(screen.frames.empty());
 }
 
-TEST_F(EncountersTest, PortMenuRobberyComesBeforeTheSwingAndTheRedraw) {
+TEST_F(PortEventsTest, PortMenuRobberyComesBeforeTheSwingAndTheRedraw) {
   g.state.cash = 1000;
   g.state.donationPaid = 1;
   chance

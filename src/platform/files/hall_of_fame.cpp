@@ -1,4 +1,4 @@
-#include "platform/hall_of_fame.h"
+#include "platform/files/hall_of_fame.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/platform.h"
-#include "platform/file_store.h"
+#include "platform/files/file_store.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/headless_platform.h"
+#include "support/headless/headless_platform.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/hall_of_fame.h"
+#include "platform/files/hall_of_fame.h"
 
 namespace kl {
 namespace {
