@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/control.h"
@@ -41,6 +43,7 @@ class RecordingPlatform final : public Platform {
     bytes += out_.size();
     ++frames;
     last = grid;
+    if (onShow) onShow(grid);
   }
   std::optional<Key> pollKey() override {
     if (keys_.empty()) {
@@ -70,6 +73,7 @@ class RecordingPlatform final : public Platform {
   std::size_t firstFrameBytes = 0;
   std::size_t frames = 0;
   Grid last;
+  std::function<void(const Grid&)> onShow;
 
  private:
   static constexpr int kMaxEmptyPolls = 100'000;
@@ -162,6 +166,34 @@ void BM_FullRepaint(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(out.size());
 }
 BENCHMARK(BM_FullRepaint);
+
+// The renderer alone over every frame of the months of play, in order, as
+// the terminal would be sent them: the time is the renderer's own work.
+void BM_RenderFrames(benchmark::State& state) {
+  RecordingPlatform platform(kMonthsKeys);
+  std::vector<Grid> frames;
+  platform.onShow = [&](const Grid& grid) { frames.push_back(grid); };
+  Console console(platform);
+  runProgram(console);
+  std::string out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Renderer renderer(GlyphMode::utf8);
+    renderer.setBackgroundErase(true);
+    bytes = 0;
+    for (const Grid& grid : frames) {
+      out.clear();
+      renderer.render(grid, out);
+      bytes += out.size();
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["frames_per_second"] = benchmark::Counter(
+      static_cast<double>(frames.size() * state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kl

@@ -1,7 +1,9 @@
 #include "core/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "core/control.h"
 #include "core/line_editor.h"
@@ -55,6 +57,22 @@ bool parseTextLine(std::string_view line, std::string& value) {
   return isBlank(rest);
 }
 
+// A cell as one word, so that a run of text is written a whole cell at a
+// time rather than byte by byte.
+static_assert(sizeof(Cell) == sizeof(std::uint32_t) && std::is_trivially_copyable_v<Cell>);
+using CellBits = std::uint32_t;
+constexpr int kCodeShift = std::endian::native == std::endian::little ? 0 : 24;
+
+CellBits cellBits(Cell cell) {
+  cell.code = 0;
+  return std::bit_cast<CellBits>(cell);
+}
+
+Cell withCode(CellBits pen, char code) {
+  return std::bit_cast<Cell>(pen | static_cast<CellBits>(static_cast<unsigned char>(code))
+                                       << kCodeShift);
+}
+
 }  // namespace
 
 Console::Console(Platform& platform) : platform_(platform), file_(platform) {}
@@ -64,12 +82,13 @@ Console::Console(Platform& platform) : platform_(platform), file_(platform) {}
 void Console::initScreen() {
   fg_ = 7;
   bg_ = 0;
+  updateBlank();
   clearScreen();
 }
 
-Cell Console::blankCell() const {
-  return Cell{' ', static_cast<std::uint8_t>(fg_ & 15), static_cast<std::uint8_t>(bg_ & 7),
-              fg_ >= 16};
+void Console::updateBlank() {
+  blank_ =
+      Cell{' ', static_cast<std::uint8_t>(fg_ & 15), static_cast<std::uint8_t>(bg_ & 7), fg_ >= 16};
 }
 
 void Console::clearScreen() {
@@ -87,12 +106,14 @@ void Console::setCursor(int row, int col) {
 void Console::setColor(int foreground) {
   if (foreground < 0 || foreground > 31) illegalFunctionCall();
   fg_ = foreground;
+  updateBlank();
 }
 
 void Console::setColor(int foreground, int background) {
   if (background < 0 || background > 15) illegalFunctionCall();
   setColor(foreground);
   bg_ = background;
+  updateBlank();
 }
 
 void Console::scrollUp() {
@@ -114,9 +135,7 @@ void Console::nextRow() {
 }
 
 void Console::putChar(std::uint8_t code) {
-  Cell cell = blankCell();
-  cell.code = code;
-  grid_.at(grid_.cursorRow, grid_.cursorCol) = cell;
+  grid_.at(grid_.cursorRow, grid_.cursorCol) = Cell{code, blank_.fg, blank_.bg, blank_.blink};
   if (grid_.cursorCol == kCols) {
     nextRow();
   } else {
@@ -132,15 +151,12 @@ void Console::printText(std::string_view text, bool endLine) {
 
 void Console::printFieldText(std::string_view text, bool endLine) {
   // Row by row: what fits from the cursor, then on from column 1 of the next.
-  Cell cell = blankCell();
+  const CellBits pen = cellBits(blank_);
   while (!text.empty()) {
     const auto room = static_cast<std::size_t>(kCols + 1 - grid_.cursorCol);
     const std::size_t count = std::min(room, text.size());
     Cell* at = &grid_.at(grid_.cursorRow, grid_.cursorCol);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell.code = static_cast<std::uint8_t>(text[i]);
-      at[i] = cell;
-    }
+    for (std::size_t i = 0; i < count; ++i) at[i] = withCode(pen, text[i]);
     text.remove_prefix(count);
     if (count == room) {
       nextRow();
@@ -162,19 +178,24 @@ Console::ScreenArea Console::keepArea(int row, int col, int rows, int cols) cons
   }
   ScreenArea area{row, col, rows, cols, {}, grid_.cursorRow, grid_.cursorCol, fg_, bg_};
   area.cells.reserve(static_cast<std::size_t>(rows * cols));
-  for (int r = row; r < row + rows; ++r)
-    for (int c = col; c < col + cols; ++c) area.cells.push_back(grid_.at(r, c));
+  // Row by row as whole runs: a question keeps its memo box at every answer.
+  for (int r = row; r < row + rows; ++r) {
+    const Cell* from = &grid_.cells[static_cast<std::size_t>((r - 1) * kCols + col - 1)];
+    area.cells.insert(area.cells.end(), from, from + cols);
+  }
   return area;
 }
 
 void Console::restoreArea(const ScreenArea& area) {
-  std::size_t i = 0;
-  for (int r = area.row; r < area.row + area.rows; ++r)
-    for (int c = area.col; c < area.col + area.cols; ++c) grid_.at(r, c) = area.cells.at(i++);
+  if (area.cells.size() != static_cast<std::size_t>(area.rows * area.cols)) illegalFunctionCall();
+  auto from = area.cells.begin();
+  for (int r = area.row; r < area.row + area.rows; ++r, from += area.cols)
+    std::copy(from, from + area.cols, &grid_.at(r, area.col));
   grid_.cursorRow = area.cursorRow;
   grid_.cursorCol = area.cursorCol;
   fg_ = area.fg;
   bg_ = area.bg;
+  updateBlank();
 }
 
 void Console::flush() {

@@ -130,7 +130,10 @@ class Console {
   static constexpr std::size_t kFileLimit = FileSlot::kLimit;
 
  private:
-  Cell blankCell() const;
+  // A blank in the colours of the moment, kept as they change: every
+  // character written starts from it.
+  Cell blankCell() const { return blank_; }
+  void updateBlank();
   void putChar(std::uint8_t code);
   void nextRow();
   void scrollUp();
@@ -140,6 +143,7 @@ class Console {
   Grid grid_;
   int fg_ = 7;  // 0-31, 16 and above blink
   int bg_ = 0;  // 0-15, 8 and above show as 0-7
+  Cell blank_{};
   Generator generator_;
   ChanceSource* chance_ = &generator_;
   int scrolls_ = 0;  // rows scrolled so far, so line entry can follow its text

@@ -1,6 +1,8 @@
 #include "platform/terminal/renderer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "core/cp437.h"
 #include "platform/terminal/escapes.h"
@@ -208,10 +210,19 @@ void Renderer::drawCell(const Grid& grid, int row, int col, std::string& out) {
   }
 }
 
+bool Renderer::rowUnchanged(const Grid& grid, int row) const {
+  // Cells without padding: equal bytes are equal cells.
+  static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>);
+  const auto first = static_cast<std::size_t>((row - 1) * kCols);
+  return std::memcmp(&grid.cells[first], &shown_.cells[first], kCols * sizeof(Cell)) == 0;
+}
+
 int Renderer::changedCells(const Grid& grid) const {
   int changed = 0;
-  for (std::size_t i = 0; i < grid.cells.size(); ++i) {
-    changed += looksSame(shown_.cells[i], grid.cells[i]) ? 0 : 1;
+  for (int row = 1; row <= kRows; ++row) {
+    if (rowUnchanged(grid, row)) continue;
+    for (int col = 1; col <= kCols; ++col)
+      changed += looksSame(shown_.at(row, col), grid.at(row, col)) ? 0 : 1;
   }
   return changed;
 }
@@ -298,6 +309,8 @@ int Renderer::eraseRun(const Grid& grid, int row, int col, std::string& out) {
 
 void Renderer::drawChanges(const Grid& grid, std::string& out) {
   for (int row = 1; row <= kRows; ++row) {
+    // Most rows of a frame are as the last one left them.
+    if (shownKnown_ && rowUnchanged(grid, row)) continue;
     for (int col = 1; col <= kCols;) {
       Cell& shown = shown_.at(row, col);
       if (shownKnown_ && looksSame(shown, grid.at(row, col))) {

@@ -106,6 +106,9 @@ class Renderer {
   // Erases the whole display in the current pen, with ED 2 or else from
   // the top left corner down.
   void appendEraseDisplay(std::string& out);
+  // Whether the row's cells are those shown, all alike to the byte: the
+  // quick test before any cell is compared by its looks.
+  bool rowUnchanged(const Grid& grid, int row) const;
   int changedCells(const Grid& grid) const;
   // The whole display erased as most blanks of the grid look.
   void eraseDisplay(const Grid& grid, std::string& out);
