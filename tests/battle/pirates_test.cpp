@@ -52,7 +52,7 @@ class BattleTest : public ShownGameFixture {
   }
 
   Outcome attack() {
-    return run([&] { pirateAttackCheck(g); });
+    return run([&] { monthAtSea(g); });
   }
   // How often a message came up on a memo line, however long it stood.
   int timesSaid(int line, const std::string& what) const {
@@ -68,7 +68,7 @@ TEST_F(BattleTest, OnlyTheSecondThirtyBringsThePirates) {
     SCOPED_TRACE(second);
     platform.setClock(10, 0, second);
     g.state.location = 8;
-    EXPECT_EQ(attack(), Outcome::returned);  // no draw taken
+    EXPECT_EQ(run([&] { EXPECT_EQ(pirateAttackCheck(g), 0); }), Outcome::returned);  // no draw
     EXPECT_EQ(g.state.location, 2);
   }
   EXPECT_TRUE(screen.frames.empty());
@@ -456,7 +456,7 @@ TEST_F(BattleTest, TheBattleEndsTheMonthAtSea) {
   // No draw for a further month or a storm follows the battle's own.
   chance.script({attackersDraw(0), runDraw(true), kNoShipOffer});
   platform.type("R");
-  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
+  EXPECT_EQ(run([&] { monthAtSea(g); }), Outcome::nextMonth);
   EXPECT_EQ(timesSaid(2, "You have arrived at SHANGHAI, TAI"), 1);
   EXPECT_EQ(text(2, 68, 9), "SHANGHAI ");
   EXPECT_EQ(g.state.location, 2);
