@@ -8,7 +8,8 @@ import {
   NEW_GAME, launchBrowser, openGame, serveSite, typeKeys, until, waitForText,
 } from "../tests/web/support.mjs";
 
-const LOADS = 5;
+// KL_BENCH_LOADS sets how many loads the first frame is measured over.
+const LOADS = Number(process.env.KL_BENCH_LOADS) || 5;
 const KEYS = 20;
 const IDLE_MS = 5000;
 

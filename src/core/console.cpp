@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "core/control.h"
@@ -63,14 +64,19 @@ static_assert(sizeof(Cell) == sizeof(std::uint32_t) && std::is_trivially_copyabl
 using CellBits = std::uint32_t;
 constexpr int kCodeShift = std::endian::native == std::endian::little ? 0 : 24;
 
+// memcpy rather than std::bit_cast: the web build's standard library lacks it.
 CellBits cellBits(Cell cell) {
   cell.code = 0;
-  return std::bit_cast<CellBits>(cell);
+  CellBits bits = 0;
+  std::memcpy(&bits, &cell, sizeof bits);
+  return bits;
 }
 
 Cell withCode(CellBits pen, char code) {
-  return std::bit_cast<Cell>(pen | static_cast<CellBits>(static_cast<unsigned char>(code))
-                                       << kCodeShift);
+  const CellBits bits = pen | static_cast<CellBits>(static_cast<unsigned char>(code)) << kCodeShift;
+  Cell cell;
+  std::memcpy(static_cast<void*>(&cell), &bits, sizeof cell);
+  return cell;
 }
 
 }  // namespace
@@ -242,67 +248,126 @@ void Console::beepForRefusals() {
   beep();
 }
 
+std::string Console::editLine(std::size_t limit) {
+  // The entry is redrawn from its first cell after every key; scrolling
+  // moves that cell up with the screen.
+  int startRow = grid_.cursorRow;
+  const int startCol = grid_.cursorCol;
+  LineEditor editor(limit);
+  std::size_t drawn = 0;
+  auto redraw = [&](std::size_t cursor) {
+    const std::string& line = editor.text();
+    int before = scrolls_;
+    grid_.cursorRow = startRow;
+    grid_.cursorCol = startCol;
+    for (char c : line) putChar(static_cast<std::uint8_t>(c));
+    for (std::size_t i = line.size(); i < drawn; ++i) putChar(' ');
+    drawn = line.size();
+    startRow = std::max(1, startRow - (scrolls_ - before));
+    int offset = startCol - 1 + static_cast<int>(cursor);
+    grid_.cursorRow = std::min(kRows, startRow + offset / kCols);
+    grid_.cursorCol = offset % kCols + 1;
+  };
+
+  grid_.cursorVisible = true;
+  for (;;) {
+    flush();
+    std::optional<Key> key = platform_.pollKey();
+    if (!key) {
+      beepForRefusals();
+      key = platform_.waitKey();
+    }
+    const LineEditor::Result result = editor.press(*key);
+    if (result == LineEditor::Result::entered) break;
+    redraw(editor.cursor());
+    if (result == LineEditor::Result::refused) refuseKey();
+  }
+  beepForRefusals();
+  grid_.cursorVisible = false;
+  redraw(editor.text().size());
+  return editor.text();
+}
+
+bool Console::parseLine(const std::string& line, LineKind kind, LineValue& value, bool& overflow) {
+  overflow = false;
+  if (kind == LineKind::text) return parseTextLine(line, value.text);
+  ScanResult scanned = scanNumber(line);
+  value.number = scanned.number;
+  overflow = scanned.overflow;
+  return isBlank(scanned.rest) && !scanned.overflow;
+}
+
 LineValue Console::readLine(std::string_view prompt, bool questionMark, bool stayOnLine,
                             LineKind kind) {
   for (;;) {
     std::string shown(prompt);
     if (questionMark) shown += "? ";
     printText(shown);
-
-    // The entry is redrawn from its first cell after every key; scrolling
-    // moves that cell up with the screen.
-    int startRow = grid_.cursorRow;
-    int startCol = grid_.cursorCol;
-    LineEditor editor;
-    std::size_t drawn = 0;
-    auto redraw = [&](std::size_t cursor) {
-      const std::string& line = editor.text();
-      int before = scrolls_;
-      grid_.cursorRow = startRow;
-      grid_.cursorCol = startCol;
-      for (char c : line) putChar(static_cast<std::uint8_t>(c));
-      for (std::size_t i = line.size(); i < drawn; ++i) putChar(' ');
-      drawn = line.size();
-      startRow = std::max(1, startRow - (scrolls_ - before));
-      int offset = startCol - 1 + static_cast<int>(cursor);
-      grid_.cursorRow = std::min(kRows, startRow + offset / kCols);
-      grid_.cursorCol = offset % kCols + 1;
-    };
-
-    grid_.cursorVisible = true;
-    for (;;) {
-      flush();
-      std::optional<Key> key = platform_.pollKey();
-      if (!key) {
-        beepForRefusals();
-        key = platform_.waitKey();
-      }
-      const LineEditor::Result result = editor.press(*key);
-      if (result == LineEditor::Result::entered) break;
-      redraw(editor.cursor());
-      if (result == LineEditor::Result::refused) refuseKey();
-    }
-    beepForRefusals();
-    grid_.cursorVisible = false;
-    redraw(editor.text().size());
+    const std::string line = editLine(LineEditor::kLimit);
     if (!stayOnLine) nextRow();
-    const std::string& line = editor.text();
 
     LineValue value;
-    bool accepted;
-    if (kind == LineKind::text) {
-      accepted = parseTextLine(line, value.text);
-    } else {
-      ScanResult scanned = scanNumber(line);
-      value.number = scanned.number;
-      accepted = isBlank(scanned.rest) && !scanned.overflow;
-      if (scanned.overflow) {
-        if (grid_.cursorCol != 1) nextRow();
-        printText("Overflow", true);
-      }
+    bool overflow;
+    const bool accepted = parseLine(line, kind, value, overflow);
+    if (overflow) {
+      if (grid_.cursorCol != 1) nextRow();
+      printText("Overflow", true);
     }
     if (accepted) return value;
     printText("?Redo from start", true);
+  }
+}
+
+void Console::printUpTo(std::string_view text, int lastCol) {
+  for (char c : text) {
+    if (grid_.cursorCol > lastCol) return;
+    putChar(static_cast<std::uint8_t>(c));
+  }
+}
+
+LineValue Console::readLineIn(const LineBox& box, LineKind kind) {
+  const int row = grid_.cursorRow;
+  const int col = grid_.cursorCol;
+  const int lastCol = std::clamp(box.lastCol, col - 1, kCols - 1);
+  if (box.messageRow < 1 || box.messageRow > kRows || box.messageCol < 1 ||
+      box.messageCol > lastCol) {
+    illegalFunctionCall();
+  }
+  // Cells put back as they were; the cursor and the colours stay.
+  auto putBack = [this](const ScreenArea& area) {
+    ScreenArea cells = area;
+    cells.cursorRow = grid_.cursorRow;
+    cells.cursorCol = grid_.cursorCol;
+    cells.fg = fg_;
+    cells.bg = bg_;
+    restoreArea(cells);
+  };
+  // The question's row from the cursor on, and the message row, as they were.
+  const ScreenArea asked = keepArea(row, col, 1, lastCol - col + 1);
+  const ScreenArea message =
+      keepArea(box.messageRow, box.messageCol, 1, lastCol - box.messageCol + 1);
+  bool told = false;
+  for (;;) {
+    printUpTo("? ", lastCol);
+    // The cursor stays inside the box, after the entry's last character.
+    const auto limit = static_cast<std::size_t>(std::max(0, lastCol - grid_.cursorCol));
+    const std::string line = editLine(limit);
+
+    LineValue value;
+    bool overflow;
+    if (parseLine(line, kind, value, overflow)) {
+      if (told) putBack(message);
+      return value;
+    }
+    grid_.cursorRow = box.messageRow;
+    grid_.cursorCol = box.messageCol;
+    printUpTo(std::string(static_cast<std::size_t>(lastCol - box.messageCol + 1), ' '), lastCol);
+    grid_.cursorCol = box.messageCol;
+    printUpTo(overflow ? "Overflow ?Redo from start" : "?Redo from start", lastCol);
+    told = true;
+    putBack(asked);
+    grid_.cursorRow = row;
+    grid_.cursorCol = col;
   }
 }
 

@@ -68,6 +68,19 @@ class Console {
 
   // --- values and keyboard ---
   LineValue readLine(std::string_view prompt, bool questionMark, bool stayOnLine, LineKind kind);
+  // A typed line that stays on the rest of its row, for a question in a box:
+  // "? " at the cursor, the entry after it, neither ever written past
+  // `lastCol` (a key that would go further beeps), and the cursor left after
+  // the entry. A line that does not parse is told on `messageRow` from
+  // `messageCol` ("Overflow" first where that is why), and the row and the
+  // entry are put back as they were before the question is asked again; the
+  // message row too, once a line is taken.
+  struct LineBox {
+    int lastCol = kCols;
+    int messageRow = 1;
+    int messageCol = 1;
+  };
+  LineValue readLineIn(const LineBox& box, LineKind kind);
   // The game's usual typed line: "? " after the question, then a new row.
   std::string readTextLine() { return readLine("", true, false, LineKind::text).text; }
   float readNumberLine() { return readLine("", true, false, LineKind::number).number; }
@@ -138,6 +151,14 @@ class Console {
   void nextRow();
   void scrollUp();
   std::optional<Key> takeKey();
+  // Keys into a line of at most `limit` characters until Enter, shown from
+  // the cursor as typed; the cursor is left after the line.
+  std::string editLine(std::size_t limit);
+  // A typed line read as `kind`; false when more than blanks follows the
+  // value or the number is too large (`overflow`).
+  static bool parseLine(const std::string& line, LineKind kind, LineValue& value, bool& overflow);
+  // A text from the cursor, cut at `lastCol`, never wrapping.
+  void printUpTo(std::string_view text, int lastCol);
 
   Platform& platform_;
   Grid grid_;

@@ -11,7 +11,7 @@ constexpr std::size_t kTabStop = 8;
 bool LineEditor::put(char c) {
   // Overwriting at the end adds, as inserting does.
   if (inserting_ || cursor_ == text_.size()) {
-    if (text_.size() >= kLimit) return false;
+    if (text_.size() >= limit_) return false;
     text_.insert(cursor_, 1, c);
   } else {
     text_[cursor_] = c;

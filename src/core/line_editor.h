@@ -14,6 +14,9 @@ class LineEditor {
   // The longest line the editor takes.
   static constexpr std::size_t kLimit = 255;
 
+  // A line of at most `limit` characters (and never more than kLimit).
+  explicit LineEditor(std::size_t limit = kLimit) : limit_(limit < kLimit ? limit : kLimit) {}
+
   // What one key did.
   enum class Result {
     edited,   // taken (a key that changes nothing, as Escape on an empty line, too)
@@ -32,6 +35,7 @@ class LineEditor {
   // A character at the cursor; false, with nothing changed, beyond the limit.
   bool put(char c);
 
+  std::size_t limit_;
   std::string text_;
   std::size_t cursor_ = 0;
   bool inserting_ = true;

@@ -8,6 +8,7 @@
 #include "screen/amount_question.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/port_events.h"
 
@@ -140,7 +141,7 @@ void retirementCheck(Game& g) {
   const float netWorth = s.cash - s.debt + s.bankBalance;
   if (!(netWorth >= kMillionaire)) return;
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
-  s.answer = g.con.readTextLine();
+  s.answer = readMemoLine(g.con, LineKind::text).text;
   if (s.answer != "Y" && s.answer != "y") return;
   g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
   throw CaptainRetired{};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/number_text.h"
+#include "screen/questions.h"
 
 namespace kl {
 namespace {
@@ -25,7 +26,7 @@ bool fitsNextMonth(const AmountQuestion& question, float amount) {
 float askAmount(Game& g, const AmountQuestion& question) {
   for (;;) {
     question.ask();
-    const LineValue line = g.con.readLine("", true, false, question.line);
+    const LineValue line = readMemoLine(g.con, question.line);
     const bool all = question.line == LineKind::text && question.all && isAll(line.text);
     float amount = line.number;
     if (all)

@@ -283,7 +283,7 @@ TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
            // The largest balance and debt that another month still holds.
            Case{true, 400, 0, 0, "Y0\r-3.3E+38\r-3.2E+38\r", -3.2e38f, 3.2e38f, 0},
            Case{true, 400, 0, 0, "Y-3.3E+38\r0\r0\r", 400, 0, 0},
-           Case{false, 0, 3e38f, 0, "Y3.1E+38\r3E+38\r", 3e38f, 3e38f, 3e38f},
+           Case{false, 0, 3e38f, 0, "Y3.1E38\r3E+38\r", 3e38f, 3e38f, 3e38f},
            // Nothing is still an answer where the money is already too large.
            Case{true, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},
            Case{false, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},

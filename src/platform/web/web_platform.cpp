@@ -9,7 +9,7 @@
 #include "platform/web/uploaded_save.h"
 
 // The page's side of the seam: `Module.klHost` is set by the page before the
-// program starts (page/page.js says what each one does).
+// program starts (page/host.js says what each one does).
 // clang-format off
 EM_JS(void, kl_js_show, (const std::uint8_t* cells, int row, int col, int visible), {
   Module.klHost.show(HEAPU8.subarray(cells, cells + 8000), row, col, visible !== 0);

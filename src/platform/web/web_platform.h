@@ -1,5 +1,5 @@
 #pragma once
-// The platform in a web browser. The page (page/page.js) draws
+// The platform in a web browser. The page (page/*.js) draws
 // the grid, turns keyboard events into the bytes a terminal would send,
 // plays the tones through WebAudio and keeps the save file in IndexedDB.
 // Every wait sleeps in the browser through Asyncify: the game's stack is put

@@ -1,0 +1,202 @@
+#include "platform/replay/replaying_platform.h"
+
+#include <algorithm>
+
+#include "core/control.h"
+
+namespace kl {
+namespace {
+
+using Kind = ReplayEvent::Kind;
+
+// Where the screen says what the game is doing, as the player reads it.
+struct ScreenText {
+  int row, col;
+  std::string_view text;
+};
+constexpr ScreenText kDateLabel{2, 3, "Date"};
+constexpr ScreenText kFinancialLabel{14, 8, "Financial Statement:"};
+constexpr ScreenText kSaveQuestion{15, 40, "Do you want to save, Y/N"};
+constexpr ScreenText kPlayAgain{14, 46, "PLAY AGAIN ....."};
+// The status panel's fields: the date after its label, then bank, debt, cash.
+struct Field {
+  int row, col, width;
+};
+constexpr Field kDate{2, 7, 14};
+constexpr Field kBank{16, 8, 11};
+constexpr Field kDebt{16, 25, 11};
+constexpr Field kCash{17, 8, 11};
+
+bool shows(const Grid& grid, const ScreenText& text) {
+  for (std::size_t i = 0; i < text.text.size(); ++i)
+    if (grid.at(text.row, text.col + static_cast<int>(i)).code !=
+        static_cast<unsigned char>(text.text[i]))
+      return false;
+  return true;
+}
+
+std::string fieldText(const Grid& grid, const Field& field) {
+  std::string text;
+  for (int c = field.col; c < field.col + field.width; ++c)
+    text += static_cast<char>(grid.at(field.row, c).code);
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the end
+
+void GameEndWatch::shown(const Grid& grid) {
+  askingToSave_ = shows(grid, kSaveQuestion);
+  askingToPlayAgain_ = shows(grid, kPlayAgain);
+  if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
+    panel_ = Panel{fieldText(grid, kDate), fieldText(grid, kCash), fieldText(grid, kBank),
+                   fieldText(grid, kDebt)};
+  }
+  if (askingToSave_ && ending_ == Ending::playing) ending_ = Ending::saving;
+  // Asked to play again without retiring: the ship went down.
+  if (askingToPlayAgain_ && ending_ == Ending::playing) ending_ = Ending::sunk;
+}
+
+void GameEndWatch::input() {
+  // An input away from the question that ends a game: play goes on, after a
+  // failed save or in the next game.
+  if ((ending_ == Ending::saving && !askingToSave_) ||
+      ((ending_ == Ending::retired || ending_ == Ending::sunk) && !askingToPlayAgain_)) {
+    ending_ = Ending::playing;
+    retirement_.reset();
+  }
+}
+
+void GameEndWatch::retired(const Retirement& retirement) {
+  ending_ = Ending::retired;
+  retirement_ = retirement;
+  retirements_.push_back(retirement);
+}
+
+// ---------------------------------------------------------------- replaying
+
+ReplayingPlatform::ReplayingPlatform(Replay replay, Platform* output)
+    : replay_(std::move(replay)), output_(output) {}
+
+const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, const char* asking) {
+  if (finished()) throw ReplayEnded{};
+  const ReplayEvent& event = replay_.events[at_];
+  if (std::find(kinds.begin(), kinds.end(), event.kind) == kinds.end()) {
+    throw ReplayDivergence{"line " + std::to_string(event.line) + ": the game " + asking +
+                           " where the replay holds " + describeReplayEvent(event)};
+  }
+  watch_.input();
+  quiet_ = 0;
+  elapsed_ = {};
+  // A run of empty polls is given back one poll at a time.
+  if (event.kind == Kind::emptyPolls && ++pollsLeft_ < event.count) return event;
+  pollsLeft_ = 0;
+  ++at_;
+  return event;
+}
+
+void ReplayingPlatform::breakPoint(bool quiet) {
+  if (finished()) return;
+  const ReplayEvent& event = replay_.events[at_];
+  if (event.kind != Kind::breakRequest || event.count != quiet_) {
+    if (quiet) ++quiet_;
+    return;
+  }
+  ++at_;
+  quiet_ = 0;
+  elapsed_ = {};
+  throw BreakRequest{};
+}
+
+void ReplayingPlatform::pace(const ReplayEvent& key) {
+  if (output_ == nullptr) return;
+  const std::chrono::microseconds wanted = std::chrono::milliseconds(key.delayMillis);
+  // Pauses since the last event took part of the time already; the output
+  // sees even a wait of nothing, its moment to look at its own keys.
+  output_->sleep(std::max(wanted - elapsed_, std::chrono::microseconds(0)));
+}
+
+void ReplayingPlatform::show(const Grid& grid) {
+  watch_.shown(grid);
+  if (output_ != nullptr) output_->show(grid);
+}
+
+std::optional<Key> ReplayingPlatform::pollKey() {
+  breakPoint(false);
+  const ReplayEvent& event = take({Kind::emptyPolls, Kind::polledKey}, "polls the keyboard");
+  if (event.kind == Kind::emptyPolls) return std::nullopt;
+  pace(event);
+  return event.key;
+}
+
+Key ReplayingPlatform::waitKey() {
+  breakPoint(false);
+  const ReplayEvent& event = take({Kind::waitedKey}, "waits for a key");
+  pace(event);
+  return event.key;
+}
+
+void ReplayingPlatform::waitForKey() {
+  breakPoint(true);
+  // The key waited for is taken next, by a poll or a wait.
+  if (finished()) throw ReplayEnded{};
+  const ReplayEvent& event = replay_.events[at_];
+  if (event.kind != Kind::polledKey && event.kind != Kind::waitedKey &&
+      event.kind != Kind::breakRequest) {
+    throw ReplayDivergence{"line " + std::to_string(event.line) +
+                           ": the game waits for a key to be typed where the replay holds " +
+                           describeReplayEvent(event)};
+  }
+}
+
+std::optional<Key> ReplayingPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  breakPoint(false);
+  const ReplayEvent& event = take({Kind::timedKey, Kind::timedOut}, "waits a while for a key");
+  if (event.kind == Kind::timedOut) {
+    if (output_ != nullptr) output_->sleep(limit);
+    return std::nullopt;
+  }
+  pace(event);
+  return event.key;
+}
+
+std::int64_t ReplayingPlatform::wallClockMillis() {
+  return take({Kind::clock}, "reads the clock").count;
+}
+
+void ReplayingPlatform::sleep(std::chrono::microseconds duration) {
+  breakPoint(true);
+  elapsed_ += duration;
+  if (output_ != nullptr) output_->sleep(duration);
+}
+
+void ReplayingPlatform::tone(float hertz, std::chrono::microseconds duration) {
+  breakPoint(true);
+  elapsed_ += duration;
+  if (output_ != nullptr) output_->tone(hertz, duration);
+}
+
+FileRead ReplayingPlatform::readFile(std::string_view /*name*/, std::size_t limit) {
+  const ReplayEvent& event = take({Kind::fileRead}, "reads a file");
+  FileRead read{event.status, replay_.texts[event.text].bytes};
+  // The game's own limit still holds: a replay cannot hand it more.
+  if (read.status == FileStatus::ok && read.bytes.size() > limit) {
+    read.status = FileStatus::tooLarge;
+    read.bytes.clear();
+  }
+  return read;
+}
+
+FileWrite ReplayingPlatform::replaceFile(std::string_view /*name*/, std::string_view /*bytes*/) {
+  const ReplayEvent& event = take({Kind::fileWrite}, "writes a file");
+  if (event.status == FileStatus::ok) watch_.saved();
+  const ReplayText& text = replay_.texts[event.text];
+  return FileWrite{event.status, text.bytes, text.reason};
+}
+
+void ReplayingPlatform::recordRetirement(const Retirement& retirement) {
+  watch_.retired(retirement);
+}
+
+}  // namespace kl

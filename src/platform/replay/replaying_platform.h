@@ -1,0 +1,102 @@
+#pragma once
+// A platform that gives a replay's inputs back to the game in their order.
+// The grid, pauses and tones go to an output platform when there is one (a
+// screen to watch on, at the recorded pace) and nowhere otherwise. Nothing
+// is read from or written to disk: file reads and writes give what they gave
+// when the game was recorded.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "platform/replay/replay_format.h"
+
+namespace kl {
+
+// The game asked for something other than what the replay holds next: a
+// replay of another version, or one edited by hand.
+struct ReplayDivergence {
+  std::string message;
+};
+
+// The game asked for more than the replay holds: the recording ends here.
+struct ReplayEnded {};
+
+// How a game ended, as seen from the platform's side: what the screen showed
+// and which files and retirements went through it.
+class GameEndWatch {
+ public:
+  enum class Ending { playing, saving, saved, retired, sunk };
+
+  void shown(const Grid& grid);
+  // Before each input given to the game.
+  void input();
+  void saved() { ending_ = Ending::saved; }
+  void retired(const Retirement& retirement);
+
+  Ending ending() const { return ending_; }
+  // The retirement of the game now ending, if it ended so.
+  const std::optional<Retirement>& retirement() const { return retirement_; }
+  // Every retirement of the replay's games, in order.
+  const std::vector<Retirement>& retirements() const { return retirements_; }
+  // The status panel as last shown: the date and the three sums, as text;
+  // empty before the main screen first showed.
+  struct Panel {
+    std::string date, cash, bank, debt;
+  };
+  const std::optional<Panel>& panel() const { return panel_; }
+
+ private:
+  Ending ending_ = Ending::playing;
+  bool askingToSave_ = false;
+  bool askingToPlayAgain_ = false;
+  std::optional<Retirement> retirement_;
+  std::vector<Retirement> retirements_;
+  std::optional<Panel> panel_;
+};
+
+class ReplayingPlatform final : public Platform {
+ public:
+  explicit ReplayingPlatform(Replay replay, Platform* output = nullptr);
+
+  // Whether every event was given back.
+  bool finished() const { return at_ == replay_.events.size(); }
+  // The first event not given back; null when finished.
+  const ReplayEvent* next() const { return finished() ? nullptr : &replay_.events[at_]; }
+  const GameEndWatch& watch() const { return watch_; }
+  const std::string& gameVersion() const { return replay_.gameVersion; }
+
+  void show(const Grid& grid) override;
+  std::optional<Key> pollKey() override;
+  Key waitKey() override;
+  void waitForKey() override;
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override;
+  std::int64_t wallClockMillis() override;
+  void sleep(std::chrono::microseconds duration) override;
+  void tone(float hertz, std::chrono::microseconds duration) override;
+  FileRead readFile(std::string_view name, std::size_t limit) override;
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override;
+  // Kept for the result; the hall of fame has it already.
+  void recordRetirement(const Retirement& retirement) override;
+
+ private:
+  // The next event, which must be one of the kinds the game can take here;
+  // asking names what the game asks for, for the message.
+  const ReplayEvent& take(std::initializer_list<ReplayEvent::Kind> kinds, const char* asking);
+  // Throws BreakRequest when the replay's break comes at this call.
+  void breakPoint(bool quiet);
+  // Waits out the player's time before the key, as far as pauses have not.
+  void pace(const ReplayEvent& key);
+
+  Replay replay_;
+  Platform* output_;
+  std::size_t at_ = 0;
+  std::int32_t pollsLeft_ = 0;            // of the run being given back
+  std::int32_t quiet_ = 0;                // sleeps, tones and key waits since the last event
+  std::chrono::microseconds elapsed_{0};  // recorded time since the last event
+  GameEndWatch watch_;
+};
+
+}  // namespace kl

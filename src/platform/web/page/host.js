@@ -1,0 +1,66 @@
+// The bridge to the program: window.Module, read by the program's own
+// script (kestralombardine.js, loaded after this one) as it starts, and in
+// it klHost, the calls the program makes into the page (web_platform.cpp
+// names them): show a grid, take keys and a break, wait, sound a tone, keep
+// the saves, take an upload, and end. When the program ends, the page says
+// how and offers to start again.
+import * as keys from "./keys.js";
+import * as saves from "./saves.js";
+import { show } from "./screen.js";
+import { tone } from "./sound.js";
+import { say } from "./status.js";
+
+const endedBox = document.getElementById("ended");
+const endedText = document.getElementById("ended-text");
+const restart = document.getElementById("restart");
+
+// null while the program runs, else its exit status.
+export let ended = null;
+
+restart.addEventListener("click", function () {
+  location.reload();
+});
+
+function programEnded(status) {
+  ended = status;
+  keys.stop();
+  saves.stop();
+  const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
+  endedText.textContent = "The game has ended" + why + "." + saves.endWord();
+  endedBox.hidden = false;
+  restart.focus();
+}
+
+const host = {
+  show: show,
+  takeChunk: keys.takeChunk,
+  takeBreak: keys.takeBreak,
+  wait: function (millis, forKeys) {
+    return keys.wait(millis, forKeys, saves.hasUpload);
+  },
+  tone: tone,
+  syncSaves: saves.syncSaves,
+  ended: programEnded,
+  uploadSize: saves.uploadSize,
+  takeUpload: saves.takeUpload,
+  uploadDone: saves.uploadDone,
+  saveUsed: saves.saveUsed,
+};
+
+window.Module = {
+  klHost: host,
+  preRun: [],
+  print: function (text) { console.log(text); },
+  printErr: function (text) { console.warn(text); },
+  onRuntimeInitialized: function () {
+    const storage = window.Module.klStorage;
+    if (!storage.ok) {
+      say("This browser does not let the page keep saved games (" + storage.problem +
+          "): a save lasts only while the page is open. Download it to keep it.");
+    }
+  },
+  onAbort: function (what) {
+    say("The program stopped unexpectedly: " + what);
+    programEnded(1);
+  },
+};

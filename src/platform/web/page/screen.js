@@ -1,0 +1,199 @@
+// The screen: the 80x25 grid the program shows, drawn on a canvas with the
+// VGA font (one atlas of the 256 glyphs per colour), blinking at VGA's rate,
+// fitted to the window, and written as text into the screen readers' mirror.
+// Only the cells that change are drawn again; a still screen costs nothing.
+import { LOADING, say, saying } from "./status.js";
+
+export const ROWS = 25;
+export const COLS = 80;
+const CELL_W = 8;
+const CELL_H = 16;
+// How long blinking text and the cursor stay on, then off (VGA's rate).
+const BLINK_MS = 267;
+const PALETTE = [
+  "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+  "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+];
+// Code page 437 to Unicode, for the text of the rows (screen readers, tests).
+const CP437 =
+  " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼" +
+  " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~⌂" +
+  "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐" +
+  "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
+
+const canvas = document.getElementById("canvas");
+const ctx = canvas.getContext("2d", { alpha: false });
+const screenBox = document.getElementById("screen");
+const mirror = document.getElementById("mirror");
+
+let cells = new Uint8Array(ROWS * COLS * 4); // code, fg, bg, blink per cell
+let cursor = { row: 1, col: 1, visible: false };
+let shown = false; // the program has shown a grid
+let fontReady = false;
+let atlases = null; // per colour: a canvas of the 256 glyphs in a row
+let fontBits = null;
+let frameRequested = false;
+let blinkTimer = 0;
+// What each cell shows now: a key of code, colours and blink state; -1 redraws.
+const drawnKeys = new Int32Array(ROWS * COLS).fill(-1);
+let drawnCursor = -1;
+const mirrorRows = [];
+
+// Whether blinking things show now; when the first frame and the last one
+// were drawn (performance.now()).
+export let blinkOn = true;
+export let firstFrame = null;
+export let lastFrameAt = null;
+
+for (let r = 0; r < ROWS; ++r) {
+  const row = document.createElement("div");
+  mirror.appendChild(row);
+  mirrorRows.push(row);
+}
+
+function buildAtlases() {
+  atlases = PALETTE.map(function (colour) {
+    const atlas = document.createElement("canvas");
+    atlas.width = 256 * CELL_W;
+    atlas.height = CELL_H;
+    const actx = atlas.getContext("2d");
+    const image = actx.createImageData(atlas.width, atlas.height);
+    const r = parseInt(colour.slice(1, 3), 16);
+    const g = parseInt(colour.slice(3, 5), 16);
+    const b = parseInt(colour.slice(5, 7), 16);
+    for (let code = 0; code < 256; ++code) {
+      for (let y = 0; y < CELL_H; ++y) {
+        const bits = fontBits[code * CELL_H + y];
+        for (let x = 0; x < CELL_W; ++x) {
+          if (!(bits & (0x80 >> x))) continue;
+          const at = (y * atlas.width + code * CELL_W + x) * 4;
+          image.data[at] = r;
+          image.data[at + 1] = g;
+          image.data[at + 2] = b;
+          image.data[at + 3] = 255;
+        }
+      }
+    }
+    actx.putImageData(image, 0, 0);
+    return atlas;
+  });
+}
+
+function requestFrame() {
+  if (frameRequested || !fontReady || !shown) return;
+  frameRequested = true;
+  requestAnimationFrame(draw);
+}
+
+function draw() {
+  frameRequested = false;
+  let blinking = false;
+  const changedRows = new Set();
+  for (let i = 0; i < ROWS * COLS; ++i) {
+    const code = cells[i * 4];
+    const fg = cells[i * 4 + 1] & 15;
+    const bg = cells[i * 4 + 2] & 7;
+    // Blinking that cannot be seen (a blank, or ink the colour of the
+    // background, which the game uses to erase) needs no timer.
+    const blink = cells[i * 4 + 3] !== 0 && code !== 32 && code !== 0 && code !== 255 && fg !== bg;
+    if (blink) blinking = true;
+    const visible = !blink || blinkOn;
+    const key = (visible ? code : 32) | (fg << 8) | (bg << 12) | (blink ? 1 << 16 : 0);
+    if (drawnKeys[i] === key && i !== drawnCursor) continue;
+    if (drawnKeys[i] !== key) changedRows.add(Math.floor(i / COLS));
+    drawnKeys[i] = key;
+    const x = (i % COLS) * CELL_W;
+    const y = Math.floor(i / COLS) * CELL_H;
+    ctx.fillStyle = PALETTE[bg];
+    ctx.fillRect(x, y, CELL_W, CELL_H);
+    if (visible && code !== 32 && code !== 0 && code !== 255) {
+      ctx.drawImage(atlases[fg], code * CELL_W, 0, CELL_W, CELL_H, x, y, CELL_W, CELL_H);
+    }
+  }
+  drawnCursor = -1;
+  if (cursor.visible) {
+    const i = (cursor.row - 1) * COLS + (cursor.col - 1);
+    if (blinkOn && i >= 0 && i < ROWS * COLS) {
+      // The VGA cursor: the cell's two bottom scan lines in its colour.
+      ctx.fillStyle = PALETTE[cells[i * 4 + 1] & 15];
+      ctx.fillRect((i % COLS) * CELL_W, Math.floor(i / COLS) * CELL_H + 14, CELL_W, 2);
+    }
+    drawnCursor = i;
+  }
+  // A row written again is read out again: only new text goes in.
+  changedRows.forEach(function (r) {
+    const text = rowText(r);
+    if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text;
+  });
+  lastFrameAt = performance.now();
+  if (firstFrame === null) {
+    firstFrame = lastFrameAt;
+    if (saying(LOADING)) say("");
+  }
+  // Timers run only while something blinks; a still screen costs nothing,
+  // and what blinks next starts shown.
+  if (!blinking && !cursor.visible && !blinkTimer) blinkOn = true;
+  if ((blinking || cursor.visible) && !blinkTimer) {
+    blinkTimer = setTimeout(function () {
+      blinkTimer = 0;
+      blinkOn = !blinkOn;
+      requestFrame();
+    }, BLINK_MS);
+  }
+}
+
+function rowText(r) {
+  let text = "";
+  for (let c = 0; c < COLS; ++c) text += CP437[cells[(r * COLS + c) * 4]];
+  return text;
+}
+
+// The program's grid: four bytes a cell (code, ink, paper, blink), and the
+// cursor, 1-based.
+export function show(view, row, col, visible) {
+  cells = view.slice();
+  cursor = { row: row, col: col, visible: visible };
+  shown = true;
+  requestFrame();
+}
+
+// The grid as the player sees it: each row's text and cells, and the cursor.
+export function snapshot() {
+  const rows = [];
+  for (let r = 0; r < ROWS; ++r) {
+    const rowCells = [];
+    for (let c = 0; c < COLS; ++c) {
+      const i = (r * COLS + c) * 4;
+      rowCells.push({ code: cells[i], fg: cells[i + 1], bg: cells[i + 2], blink: cells[i + 3] !== 0 });
+    }
+    rows.push({ text: rowText(r), cells: rowCells });
+  }
+  return { rows: rows, cursor: Object.assign({}, cursor) };
+}
+
+function fit() {
+  const box = screenBox.getBoundingClientRect();
+  const scale = Math.max(0.25, Math.min(box.width / canvas.width, box.height / canvas.height));
+  canvas.style.width = Math.floor(canvas.width * scale) + "px";
+  canvas.style.height = Math.floor(canvas.height * scale) + "px";
+}
+// The box changes with the window and with what shows around it (the
+// panel at the end of the program).
+if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(screenBox);
+window.addEventListener("resize", fit);
+fit();
+
+fetch("font.bin")
+  .then(function (response) {
+    if (!response.ok) throw new Error("font.bin: " + response.status);
+    return response.arrayBuffer();
+  })
+  .then(function (buffer) {
+    fontBits = new Uint8Array(buffer);
+    buildAtlases();
+    fontReady = true;
+    requestFrame();
+  })
+  .catch(function (error) {
+    say("The font could not be loaded (" + error.message + ").");
+  });

@@ -1,0 +1,146 @@
+#include "screen/questions.h"
+
+#include <functional>
+#include <string>
+
+#include "finance/hong_kong_visit.h"
+#include "market/port_menu.h"
+#include "market/warehouse.h"
+#include "screen/layout.h"
+#include "screen/main_screen.h"
+#include "screen/status_panel.h"
+#include "support/game_fixture.h"
+
+namespace kl::test {
+namespace {
+
+// Whether a cell is inside the memo box, frame excluded.
+bool inMemoBox(int row, int col) {
+  return row >= 15 && row <= 17 && col >= 39 && col <= 78;
+}
+
+class MemoQuestionTest : public GameFixture {
+ protected:
+  // Every cell outside the memo box that differed, at any frame, from the
+  // screen the question started on.
+  int changedOutside = 0;
+  Grid before;
+
+  void SetUp() override {
+    g.state = {};
+    changedOutside = 0;
+    newGame();
+    g.state.location = port::hongKong;
+    g.state.cash = 400;
+    g.state.debt = 5000;
+    g.state.bankBalance = 100;
+    g.state.price[opium] = 40;
+    drawMainScreen(g);
+    refreshStatus(g);
+    before = con.grid();
+    platform.onShow = [this](const Grid& grid) {
+      for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= kCols; ++c)
+          if (!inMemoBox(r, c) && !(grid.at(r, c) == before.at(r, c))) ++changedOutside;
+    };
+  }
+};
+
+struct Question {
+  const char* what;
+  std::function<void(Game&)> setUp;
+  std::function<void(Game&)> step;
+  const char* reach;    // the keys that lead to the typed question
+  int line;             // its memo line
+  const char* asked;    // the question as it stands, "? " and all
+  const char* badLine;  // a line that does not parse
+};
+
+const Question kQuestions[] = {
+    {"buy", [](Game&) {}, menuQuestion, "BO", 2, "(YOU CAN AFFORD 10 )? ", "1,2"},
+    {"sell", [](Game& g) { g.state.aboard[opium] = 5; }, menuQuestion, "SO", 2,
+     "Sell how much OPIUM? ", "3,"},
+    {"to the warehouse", [](Game& g) { g.state.aboard[opium] = 5; }, transferCargo, "Y", 2,
+     "TO THE WAREHOUSE? ", "\"5\"x"},
+    {"aboard", [](Game& g) { g.state.warehouse[silk] = 5; }, transferCargo, "Y", 2,
+     "ABOARD THE SHIP? ", "1,1"},
+    {"deposit", [](Game&) {}, bankVisit, "Y", 2, "How much will you deposit? ", "abc"},
+    {"withdrawal", [](Game&) {}, bankVisit, "Y0\r", 2, "How much will you withdraw? ", "1$"},
+    {"repay Wu", [](Game&) {}, moneylender, "Y", 2, "How much do you wish to repay? ", "abc"},
+    {"borrow", [](Game&) {}, moneylender, "Y0\r", 2, "How much do you wish to borrow? ", "1,0"},
+    {"retire", [](Game& g) { g.state.cash = 2e6f; }, retirementCheck, "", 1,
+     "DO YOU WISH TO RETIRE? ", "Y,N"},
+};
+
+std::string padded(std::string text) {
+  text.resize(39, ' ');
+  return text;
+}
+
+TEST_F(MemoQuestionTest, ABadLineIsToldBelowAndAskedAgainOnItsOwnLine) {
+  for (const Question& q : kQuestions) {
+    SCOPED_TRACE(q.what);
+    for (const char* bad : {q.badLine, "1E39"}) {
+      SetUp();
+      q.setUp(g);
+      // A number too large is an overflow only where the line is a number.
+      const bool numberLine = std::string(q.asked).find("How much") == 0;
+      if (std::string(bad) == "1E39" && !numberLine) continue;
+      platform.type(std::string(q.reach) + bad + "\r");
+      EXPECT_EQ(run([&] { q.step(g); }), Outcome::scriptExhausted);
+      const int row = memoRow(q.line);
+      EXPECT_EQ(text(row, 40, 39), padded(q.asked));
+      const std::string told =
+          std::string(bad) == "1E39" ? "Overflow ?Redo from start" : "?Redo from start";
+      EXPECT_EQ(text(memoRow(q.line + 1), 40, 39), padded(told));
+      EXPECT_EQ(con.cursorRow(), row);
+      EXPECT_EQ(con.cursorCol(), 40 + static_cast<int>(std::string(q.asked).size()));
+      EXPECT_EQ(changedOutside, 0);
+    }
+  }
+}
+
+TEST_F(MemoQuestionTest, ALongLineStopsInsideTheBoxAndFurtherKeysBeep) {
+  for (const Question& q : kQuestions) {
+    SCOPED_TRACE(q.what);
+    SetUp();
+    q.setUp(g);
+    platform.type(q.reach);
+    platform.type(std::string(60, '7'));
+    EXPECT_EQ(run([&] { q.step(g); }), Outcome::scriptExhausted);
+    const int row = memoRow(q.line);
+    const std::string asked = q.asked;
+    // The entry fills the line up to column 77; the cursor rests on 78.
+    EXPECT_EQ(text(row, 40, 39), asked + std::string(38 - asked.size(), '7') + " ");
+    EXPECT_EQ(con.cursorCol(), 78);
+    EXPECT_EQ(changedOutside, 0);
+    ASSERT_GE(platform.tones().size(), 2u);
+    EXPECT_EQ(platform.tones().back().hertz, 500);
+  }
+}
+
+// The line is taken and the message below goes as it came: the memo is as
+// the question left it, and the caller goes on from there.
+TEST_F(MemoQuestionTest, TheLineTakenAfterABadOnePutsTheLineBelowBack) {
+  con.setColor(kPlainText, kBackground);
+  printMemo(con, 1, "Kept");
+  printMemo(con, 2, "How many");
+  platform.type("1,2\r34\r");
+  LineValue value = readMemoLine(con, LineKind::number);
+  EXPECT_EQ(value.number, 34);
+  EXPECT_EQ(text(15, 40, 39), padded("Kept"));
+  EXPECT_EQ(text(16, 40, 39), padded("How many? 34"));
+  EXPECT_EQ(text(17, 40, 39), padded(""));
+  EXPECT_EQ(changedOutside, 0);
+
+  // On the last line the message goes on the line above.
+  printMemo(con, 3, "Last");
+  platform.type("x\r5\r");
+  value = readMemoLine(con, LineKind::number);
+  EXPECT_EQ(value.number, 5);
+  EXPECT_EQ(text(16, 40, 39), padded("How many? 34"));
+  EXPECT_EQ(changedOutside, 0);
+}
+
+}  // namespace
+}  // namespace kl::test
