@@ -51,6 +51,17 @@ int printScores() {
                                   kl::glyphModeFromLocale() == kl::GlyphMode::utf8));
 }
 
+// What the game's last screen said, for the shell's screen that comes back
+// in its place: the last message, then where the game was saved or that it
+// was not.
+std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std::string& savedTo) {
+  std::vector<std::string> lines;
+  if (!ending.lastWords.empty()) lines.push_back(kl::printable(ending.lastWords));
+  lines.push_back(savedTo.empty() ? std::string("The game was not saved.")
+                                  : "The game is saved in " + kl::printable(savedTo) + ".");
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +103,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.saveFolder = saves.path;
+    options.keepScreen = line.keepScreen;
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);
@@ -99,17 +111,18 @@ int main(int argc, char** argv) {
       std::cerr << "kestralombardine: " << e.what() << '\n';
       return 1;
     }
-    int status = 0;
+    kl::ProgramEnding ending;
     {
       kl::Console console(*platform);
-      status = kl::runProgram(console);
+      ending = kl::playProgram(console);
     }
     // Given back to the shell first, so that the lines stand below the game.
     std::vector<std::string> warnings = platform->takeWarnings();
+    platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
     for (const std::string& warning : warnings)
       std::cerr << "kestralombardine: " << warning << '\n';
-    return status;
+    return ending.status;
   } catch (const std::exception& e) {
     std::cerr << "kestralombardine: " << e.what() << '\n';
   } catch (const kl::TerminalGone&) {

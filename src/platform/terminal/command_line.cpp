@@ -58,6 +58,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> args, const char*
     }
     if (arg == "--mute") {
       line.mute = true;
+    } else if (arg == "--keep-screen") {
+      line.keepScreen = true;
     } else if (arg == "--colors" || arg.starts_with("--colors=")) {
       std::string_view value;
       if (arg != "--colors") {
@@ -113,7 +115,8 @@ SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
 }
 
 std::string helpText() {
-  return "Usage: kestralombardine [--mute] [--colors 16|8|0] [--save-dir DIR | --xdg-save-dir]\n"
+  return "Usage: kestralombardine [--mute] [--colors 16|8|0] [--keep-screen]\n"
+         "                        [--save-dir DIR | --xdg-save-dir]\n"
          "       kestralombardine --scores | --help | --version\n"
          "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
          "\n"
@@ -122,6 +125,8 @@ std::string helpText() {
          "                 terminal's description says it has no colour)\n"
          "  --colors 8     bright colours as bold, for a terminal of eight colours\n"
          "  --colors 0     no colour codes at all (also NO_COLOR set and not empty)\n"
+         "  --keep-screen  play on the shell's screen and leave the last one there,\n"
+         "                 rather than on the terminal's alternate screen\n"
          "  --save-dir DIR keep the saved game in DIR, made if missing (also\n"
          "                 KESTRALOMBARDINE_SAVE_DIR=DIR)\n"
          "  --xdg-save-dir keep it in $XDG_DATA_HOME/kestralombardine (by default\n"

@@ -152,11 +152,19 @@ TEST(CommandLine, MuteVariableSilencesUnlessEmptyOrZero) {
   EXPECT_TRUE(parse({"--mute"}, "0").mute);
 }
 
+TEST(CommandLine, KeepScreenOnlyWhenAskedFor) {
+  EXPECT_FALSE(parse({"--mute"}).keepScreen);
+  const CommandLine line = parse({"--keep-screen", "--colors", "8"});
+  EXPECT_EQ(line.action, Action::play);
+  EXPECT_TRUE(line.keepScreen);
+  EXPECT_EQ(line.colors, ColorMode::eight);
+}
+
 TEST(CommandLine, HelpNamesTheOptionsAndExitStatuses) {
   const std::string help = helpText();
   for (const char* text :
        {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT",
-        "--save-dir DIR", "KESTRALOMBARDINE_SAVE_DIR", "--xdg-save-dir",
+        "--save-dir DIR", "KESTRALOMBARDINE_SAVE_DIR", "--keep-screen", "--xdg-save-dir",
         "~/.local/share/kestralombardine", "--scores", "  0 ", "  1 ", "  2 ", "  130 "}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
