@@ -53,6 +53,17 @@ int printScores() {
                                   kl::verifiedRetirements(best)));
 }
 
+// What the game's last screen said, for the shell's screen that comes back
+// in its place: the last message, then where the game was saved or that it
+// was not.
+std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std::string& savedTo) {
+  std::vector<std::string> lines;
+  if (!ending.lastWords.empty()) lines.push_back(kl::printable(ending.lastWords));
+  lines.push_back(savedTo.empty() ? std::string("The game was not saved.")
+                                  : "The game is saved in " + kl::printable(savedTo) + ".");
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
     if (line.mute) options.soundDevice.clear();
     options.colors = kl::colorModeAskedFor(line.colors, std::getenv("NO_COLOR"));
     options.hallOfFameFolder = kl::userDataFolder();
+    options.keepScreen = line.keepScreen;
     if (line.action == kl::CommandLine::Action::replay) return kl::watchCommand(line, options);
     // The save folder is made ready before the terminal is taken, so that a
     // folder that cannot hold saves is refused like a wrong option.
@@ -107,19 +119,20 @@ int main(int argc, char** argv) {
       std::cerr << "kestralombardine: " << e.what() << '\n';
       return 1;
     }
-    int status = 0;
     kl::GameRecording recording(line, options.hallOfFameFolder);
+    kl::ProgramEnding ending;
     {
       kl::Console console(recording.platform(*platform));
-      status = kl::runProgram(console);
+      ending = kl::playProgram(console);
     }
     // Given back to the shell first, so that the lines stand below the game.
     std::vector<std::string> warnings = recording.finish();
     for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
+    platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
     for (const std::string& warning : warnings)
       std::cerr << "kestralombardine: " << warning << '\n';
-    return status;
+    return ending.status;
   } catch (const std::exception& e) {
     std::cerr << "kestralombardine: " << e.what() << '\n';
   } catch (const kl::TerminalGone&) {

@@ -51,6 +51,8 @@ std::string absolute(const std::string& path) {
 struct Played {
   int status = 0;
   std::string divergence;
+  // What the screen ended with, for the shell's screen after.
+  std::string lastWords;
 };
 Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
   const std::string version = replay.gameVersion;
@@ -58,7 +60,9 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
   Console con(replaying);
   Played played;
   try {
-    played.status = runProgram(con);
+    const ProgramEnding ending = playProgram(con);
+    played.status = ending.status;
+    played.lastWords = ending.lastWords;
     if (const ReplayEvent* left = replaying.next()) {
       throw ReplayDivergence{"line " + std::to_string(left->line) +
                              ": the game ended where the replay holds " +
@@ -66,6 +70,7 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
     }
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
+    played.lastWords = kRecordingEnds;
     // A moment to read it, or a key.
     if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
     played.status = 0;
@@ -112,6 +117,7 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
     WatchingPlatform watching(*terminal, line.speed);
     played = play(std::move(*replay), watching, true);
   }
+  if (!played.lastWords.empty()) terminal->sayAtEnd({played.lastWords});
   terminal.reset();
   if (!played.divergence.empty()) complain(line.replayFile, played.divergence);
   return played.status;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "core/control.h"
@@ -63,14 +64,19 @@ static_assert(sizeof(Cell) == sizeof(std::uint32_t) && std::is_trivially_copyabl
 using CellBits = std::uint32_t;
 constexpr int kCodeShift = std::endian::native == std::endian::little ? 0 : 24;
 
+// memcpy rather than std::bit_cast: the web build's standard library lacks it.
 CellBits cellBits(Cell cell) {
   cell.code = 0;
-  return std::bit_cast<CellBits>(cell);
+  CellBits bits = 0;
+  std::memcpy(&bits, &cell, sizeof bits);
+  return bits;
 }
 
 Cell withCode(CellBits pen, char code) {
-  return std::bit_cast<Cell>(pen | static_cast<CellBits>(static_cast<unsigned char>(code))
-                                       << kCodeShift);
+  const CellBits bits = pen | static_cast<CellBits>(static_cast<unsigned char>(code)) << kCodeShift;
+  Cell cell;
+  std::memcpy(static_cast<void*>(&cell), &bits, sizeof cell);
+  return cell;
 }
 
 }  // namespace

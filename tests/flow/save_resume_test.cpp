@@ -357,9 +357,11 @@ TEST_F(SaveResumeTest, ADamagedFileAtStartUpShowsTheMessageAndFails) {
   write(damaged);
   // Title, name, no instructions, resume.
   platform.type("\rTAI\rN\rY\r");
-  int status = -1;
-  EXPECT_NO_THROW(status = runProgram(con));
-  EXPECT_NE(status, 0);
+  ProgramEnding ending{-1, {}};
+  EXPECT_NO_THROW(ending = playProgram(con));
+  EXPECT_NE(ending.status, 0);
+  // Also given back, to be said again where the screen does not stay.
+  EXPECT_NE(ending.lastWords.find("NAM$.DAT is damaged"), std::string::npos) << ending.lastWords;
   bool named = false;
   for (int r = 1; r <= kRows; ++r)
     if (row(r).find("NAM$.DAT is damaged") != std::string::npos) named = true;

@@ -18,6 +18,11 @@ std::string takeMute(CommandLine& line, std::string_view) {
   return {};
 }
 
+std::string takeKeepScreen(CommandLine& line, std::string_view) {
+  line.keepScreen = true;
+  return {};
+}
+
 std::string takeColors(CommandLine& line, std::string_view value) {
   if (value == "16") {
     line.colors = ColorMode::bright;
@@ -109,6 +114,10 @@ constexpr CommandLineOption kOptions[] = {
      "terminal of eight colours; 0: no colour codes at all (also NO_COLOR\n"
      "set and not empty)",
      takeColors},
+    {"--keep-screen", "", "", "",
+     "play on the shell's screen and leave the last one there, rather\n"
+     "than on the terminal's alternate screen",
+     takeKeepScreen},
     {"--save-dir", "", "DIR", "a folder",
      "keep the saved game in DIR, made if missing (also\nKESTRALOMBARDINE_SAVE_DIR=DIR)",
      takeSaveDir},

@@ -16,6 +16,8 @@ struct CommandLine {
   enum class Action { play, replay, verify, help, version, scores, refuse };
   Action action = Action::play;
   bool mute = false;
+  // Play on the shell's screen and leave the last one there.
+  bool keepScreen = false;
   // Empty: the terminal's own description decides.
   std::optional<ColorMode> colors;
   // Where the save file goes, if an option says: a named folder, or the

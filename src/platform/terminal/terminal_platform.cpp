@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <clocale>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 
 #include "core/control.h"
@@ -61,7 +62,8 @@ TerminalPlatform::TerminalPlatform(const TerminalOptions& options)
 
 TerminalPlatform::TerminalPlatform(const TerminalOptions& options,
                                    const TerminalAbilities& abilities)
-    : session_(abilities),
+    : session_(abilities, options.keepScreen ? TerminalSession::Screen::keep
+                                             : TerminalSession::Screen::alternate),
       renderer_(glyphModeFromLocale(), options.colors ? *options.colors : colorModeFor(abilities)),
       speaker_(options.soundDevice),
       abilities_(abilities),
@@ -110,8 +112,13 @@ void TerminalPlatform::waitForRoom() {
   for (;;) {
     const TerminalSession::Size size = session_.size();
     renderer_.setScreenSize(size.rows, size.cols);
+    const bool mayAsk = std::exchange(mayAskToGrow_, false);
     if (size.rows >= kRows && size.cols >= kCols) break;
     if (interruptPending_) return;  // Ctrl+C ends the wait; the game then ends
+    if (mayAsk) {
+      askToGrow(size);
+      continue;
+    }
     std::string message;
     message += esc::kResetAttributes;
     if (abilities_.eraseDisplay) {
@@ -138,6 +145,21 @@ void TerminalPlatform::waitForRoom() {
     // What was typed while the message hid the screen answers nothing.
     keys_.resize(typedBefore);
     repaint();
+  }
+}
+
+void TerminalPlatform::askToGrow(TerminalSession::Size size) {
+  // A terminal that honours the request answers within a few frames.
+  constexpr auto kGrowWait = std::chrono::milliseconds(500);
+  session_.askForSize({std::max(size.rows, kRows), std::max(size.cols, kCols)}, size);
+  const Clock::time_point end = Clock::now() + kGrowWait;
+  while (Clock::now() < end && !interruptPending_) {
+    pollOnce(end);
+    const TerminalSession::Events events = session_.takeEvents();
+    if (events.interrupt) interruptPending_ = true;
+    if (events.suspend) session_.suspend();
+    if (events.resumed) session_.enterRaw();
+    if (events.resized) return;
   }
 }
 
@@ -208,6 +230,8 @@ std::optional<Key> TerminalPlatform::takeKey() {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
+  // The game goes on past a write: it did not end with a save.
+  savedTo_.clear();
   return key;
 }
 
@@ -238,9 +262,7 @@ std::optional<Key> TerminalPlatform::waitKeyFor(std::chrono::microseconds limit)
 
 Key TerminalPlatform::waitKey() {
   waitForKey();
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return *takeKey();
 }
 
 std::int64_t TerminalPlatform::wallClockMillis() {
@@ -287,7 +309,16 @@ FileRead TerminalPlatform::readFile(std::string_view name, std::size_t limit) {
 }
 
 FileWrite TerminalPlatform::replaceFile(std::string_view name, std::string_view bytes) {
-  return files_.replace(name, bytes);
+  FileWrite written = files_.replace(name, bytes);
+  savedTo_.clear();
+  if (written.status == FileStatus::ok) {
+    // The folder as the player would find it: a full path without . or ..
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::canonical(files_.directory(), error);
+    if (error) folder = std::filesystem::absolute(files_.directory(), error).lexically_normal();
+    savedTo_ = (folder / std::filesystem::path(files_.resolve(name)).filename()).string();
+  }
+  return written;
 }
 
 void TerminalPlatform::recordRetirement(const Retirement& retirement) {

@@ -42,6 +42,9 @@ struct TerminalOptions {
   // The folder of the hall of fame, made when the first captain retires;
   // empty: none is kept.
   std::string hallOfFameFolder;
+  // Play on the shell's own screen and leave the last frame there, rather
+  // than on the alternate screen.
+  bool keepScreen = false;
 };
 
 class TerminalPlatform final : public Platform {
@@ -71,6 +74,13 @@ class TerminalPlatform final : public Platform {
   // What went wrong out of sight (the hall of fame could not be written),
   // for standard error once the terminal is given back.
   std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
+  // Lines for the shell's screen once it is back at the end, where the game
+  // played on the alternate screen: what its last screen said. Each of
+  // printable characters.
+  void sayAtEnd(const std::vector<std::string>& lines) { session_.sayAtEnd(lines); }
+  // Where the save that ended the program went: the full path of a file
+  // written with no key taken after it; empty when there is none.
+  const std::string& savedTo() const { return savedTo_; }
 
  private:
   // The terminal's terminfo entry is read once, for its colours and its erase.
@@ -92,6 +102,9 @@ class TerminalPlatform final : public Platform {
   std::optional<Key> takeKey();
   // Shows a message while the terminal is under 80x25 and waits for it to grow.
   void waitForRoom();
+  // Asks a terminal found too small at start to grow and waits a moment for
+  // it to do so.
+  void askToGrow(TerminalSession::Size size);
   void repaint();
   // Whether keys, or bytes that may make keys, are waiting.
   bool inputWaiting();
@@ -111,6 +124,8 @@ class TerminalPlatform final : public Platform {
   bool gridPending_ = false;  // lastGrid_ is not drawn yet
   bool interruptPending_ = false;
   bool checkSize_ = true;
+  bool mayAskToGrow_ = true;  // only before the first size is known
+  std::string savedTo_;
   Clock::time_point toneEnd_{};
   FileStore files_;
   std::string hallOfFameFolder_;

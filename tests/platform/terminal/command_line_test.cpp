@@ -152,6 +152,14 @@ TEST(CommandLine, MuteVariableSilencesUnlessEmptyOrZero) {
   EXPECT_TRUE(parse({"--mute"}, "0").mute);
 }
 
+TEST(CommandLine, KeepScreenOnlyWhenAskedFor) {
+  EXPECT_FALSE(parse({"--mute"}).keepScreen);
+  const CommandLine line = parse({"--keep-screen", "--colors", "8"});
+  EXPECT_EQ(line.action, Action::play);
+  EXPECT_TRUE(line.keepScreen);
+  EXPECT_EQ(line.colors, ColorMode::eight);
+}
+
 TEST(CommandLine, ReplayOptionsAndTheirMistakes) {
   struct Case {
     std::vector<std::string_view> args;
