@@ -16,6 +16,7 @@
 #include "platform/files/hall_of_fame.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
+#include "replay_commands.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ int printScores() {
       hall.entries.clear();
     }
   }
-  return print(kl::hallOfFameText(kl::bestRetirements(std::move(hall.entries)),
-                                  kl::glyphModeFromLocale() == kl::GlyphMode::utf8));
+  const std::vector<kl::Retirement> best = kl::bestRetirements(std::move(hall.entries));
+  return print(kl::hallOfFameText(best, kl::glyphModeFromLocale() == kl::GlyphMode::utf8,
+                                  kl::verifiedRetirements(best)));
 }
 
 // What the game's last screen said, for the shell's screen that comes back
@@ -78,6 +80,11 @@ int main(int argc, char** argv) {
       case kl::CommandLine::Action::refuse:
         std::cerr << "kestralombardine: " << line.error << " (see --help)\n";
         return 2;
+      case kl::CommandLine::Action::verify:
+        return kl::verifyCommand(line);
+      case kl::CommandLine::Action::replay:
+        if (!line.castFile.empty()) return kl::castCommand(line);
+        break;
       case kl::CommandLine::Action::play:
         break;
     }
@@ -85,6 +92,8 @@ int main(int argc, char** argv) {
     if (line.mute) options.soundDevice.clear();
     options.colors = kl::colorModeAskedFor(line.colors, std::getenv("NO_COLOR"));
     options.hallOfFameFolder = kl::userDataFolder();
+    options.keepScreen = line.keepScreen;
+    if (line.action == kl::CommandLine::Action::replay) return kl::watchCommand(line, options);
     // The save folder is made ready before the terminal is taken, so that a
     // folder that cannot hold saves is refused like a wrong option.
     const kl::SaveFolder saves =
@@ -103,7 +112,6 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.saveFolder = saves.path;
-    options.keepScreen = line.keepScreen;
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);
@@ -111,13 +119,15 @@ int main(int argc, char** argv) {
       std::cerr << "kestralombardine: " << e.what() << '\n';
       return 1;
     }
+    kl::GameRecording recording(line, options.hallOfFameFolder);
     kl::ProgramEnding ending;
     {
-      kl::Console console(*platform);
+      kl::Console console(recording.platform(*platform));
       ending = kl::playProgram(console);
     }
     // Given back to the shell first, so that the lines stand below the game.
-    std::vector<std::string> warnings = platform->takeWarnings();
+    std::vector<std::string> warnings = recording.finish();
+    for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
     platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
     for (const std::string& warning : warnings)

@@ -327,6 +327,19 @@ TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
            Case{"port 0", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,0,30,2\r\n"},
            Case{"at sea", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,8,30,2\r\n"},
            Case{"port -1", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,-1,30,2\r\n"},
+           // Values no game plays to, and on which the first month would
+           // end in "Division by zero" or "Overflow".
+           Case{"price 0", "3,1851,5,10,0,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"price below 0", "3,1851,5,10,7.5,0,0,-1,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"price too small for the cash",
+                "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,1E-30,1000,777,240,4,30,2\r\n"},
+           Case{"price that news and swing overflow",
+                "3,1851,5,10,7.5,0,0,1300,0,0,2E+37,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"bank", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,3.3E+38,4,30,2\r\n"},
+           Case{"cash", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,-2E+33,240,4,30,2\r\n"},
+           Case{"debt", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1.1E+33,777,240,4,30,2\r\n"},
+           Case{"hold and opium",
+                "3,1851,5,3E+38,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,3E+38,2\r\n"},
        }) {
     SCOPED_TRACE(c.what);
     failureMessage.clear();
@@ -334,6 +347,25 @@ TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
     EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::failure);
     EXPECT_NE(failureMessage.find("NAM$.DAT"), std::string::npos) << failureMessage;
     EXPECT_EQ(bytes(), c.content);
+  }
+}
+
+// Odd values that play makes, or that the first month still takes, resume.
+TEST_F(SaveResumeTest, OddRecordsThatPlayCanMakeResume) {
+  for (const std::string line : {
+           // Stocks below 0, from the warehouse's moves the other way.
+           "3,1851,-5,10,7.5,0,-20,1300,0,0,150,0,0,10,1000,777,240,4,80,2\r\n",
+           // The balances at their bound, a small price and a large one.
+           "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1E+33,-1E+33,1E+33,4,30,2\r\n",
+           "3,1851,5,10,.001,0,0,1E+37,0,0,150,0,0,10,1000,777,240,4,30,2\r\n",
+       }) {
+    SCOPED_TRACE(line);
+    write(line + "\x1a");
+    Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
+    ASSERT_TRUE(check.problem.empty());
+    SaveRecord record{};
+    std::copy_n(check.numbers.begin(), kSaveRecordSize, record.begin());
+    EXPECT_EQ(saveRecordProblem(record), "");
   }
 }
 

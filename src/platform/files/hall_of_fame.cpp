@@ -96,6 +96,14 @@ std::optional<std::string> nameFromUtf8(std::string_view text) {
   return out;
 }
 
+// A replay's path as a line holds it: a full path, with no control code, so
+// no tab or line end.
+bool replayFieldFits(std::string_view path) {
+  return path.starts_with('/') && path.size() <= kHallOfFameReplayLimit &&
+         std::none_of(path.begin(), path.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 std::optional<Retirement> parseLine(std::string_view line) {
   std::array<std::string_view, 3> numbers;
   for (std::string_view& field : numbers) {
@@ -107,6 +115,13 @@ std::optional<Retirement> parseLine(std::string_view line) {
   const auto year = parseFloat(numbers[0]);
   const auto month = parseFloat(numbers[1]);
   const auto worth = parseFloat(numbers[2]);
+  // A fifth field names the game's replay; lines without one stay good.
+  std::string replay;
+  if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
+    replay = std::string(line.substr(tab + 1));
+    line = line.substr(0, tab);
+    if (!replayFieldFits(replay)) return std::nullopt;
+  }
   auto name = nameFromUtf8(line);
   // Only what a retirement can leave: a date the game counts in, and a
   // fortune of at least the million (past single precision at the most).
@@ -114,7 +129,7 @@ std::optional<Retirement> parseLine(std::string_view line) {
       std::isnan(*worth) || !(*worth >= kMillionaire)) {
     return std::nullopt;
   }
-  return Retirement{std::move(*name), *month, *year, *worth};
+  return Retirement{std::move(*name), *month, *year, *worth, std::move(replay)};
 }
 
 // The date as a reader says it: "March 1852"; a month the calendar lacks
@@ -243,8 +258,10 @@ std::string freeAsideName(const std::string& directory) {
 }  // namespace
 
 std::string hallOfFameLine(const Retirement& r) {
+  // A replay whose path a line cannot hold is left out; the retirement stands.
   return floatText(r.year) + '\t' + floatText(r.month) + '\t' + floatText(r.netWorth) + '\t' +
-         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) + '\n';
+         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) +
+         (replayFieldFits(r.replay) ? '\t' + r.replay : std::string()) + '\n';
 }
 
 HallOfFame parseHallOfFame(std::string_view bytes) {
@@ -279,7 +296,8 @@ std::vector<Retirement> bestRetirements(std::vector<Retirement> entries, std::si
   return entries;
 }
 
-std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8) {
+std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
+                           const std::vector<bool>& verified) {
   if (best.empty()) {
     return "The hall of fame is empty: retire a millionaire in Hong Kong to enter it.\n";
   }
@@ -305,6 +323,7 @@ std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8) {
     line += "  ";
     line += shownName(r.name, utf8);
     while (line.ends_with(' ')) line.pop_back();
+    if (i < verified.size() && verified[i]) line += "  (replay verified)";
     out += line + '\n';
   }
   return out;

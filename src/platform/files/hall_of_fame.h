@@ -20,12 +20,15 @@ inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
 // The longest name a line holds; a longer one is cut when it is written, so
 // that no retirement can make the file unreadable.
 inline constexpr std::size_t kHallOfFameNameLimit = 255;
+// The longest replay path a line holds; a longer one is left out.
+inline constexpr std::size_t kHallOfFameReplayLimit = 4096;
 // How many --scores shows.
 inline constexpr std::size_t kHallOfFameShown = 10;
 
 // One retirement's line: year, month and net worth as the shortest text that
 // reads back the same float, then the name in UTF-8 (cut to
-// kHallOfFameNameLimit), separated by tabs.
+// kHallOfFameNameLimit) and, when there is one, the replay's path, separated
+// by tabs.
 std::string hallOfFameLine(const Retirement& retirement);
 
 struct HallOfFame {
@@ -43,8 +46,10 @@ HallOfFame parseHallOfFame(std::string_view bytes);
 std::vector<Retirement> bestRetirements(std::vector<Retirement> entries,
                                         std::size_t count = kHallOfFameShown);
 
-// The listing --scores prints: names in UTF-8, or in ASCII look-alikes.
-std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8);
+// The listing --scores prints: names in UTF-8, or in ASCII look-alikes;
+// verified[i] marks the i-th entry as one whose replay plays to its fortune.
+std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
+                           const std::vector<bool>& verified = {});
 
 // The hall of fame in the store's folder; a missing file is an empty one.
 HallOfFame readHallOfFame(FileStore& store);

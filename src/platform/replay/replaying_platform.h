@@ -33,7 +33,11 @@ class GameEndWatch {
   void shown(const Grid& grid);
   // Before each input given to the game.
   void input();
-  void saved() { ending_ = Ending::saved; }
+  // A write that went well, which ends the game only at the save question:
+  // a resume writes too.
+  void saved() {
+    if (ending_ == Ending::saving) ending_ = Ending::saved;
+  }
   void retired(const Retirement& retirement);
 
   Ending ending() const { return ending_; }

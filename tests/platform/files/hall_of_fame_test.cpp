@@ -77,6 +77,29 @@ TEST(HallOfFameLine, EveryRetirementTheGameCanMakeReadsBackAsItWas) {
   EXPECT_EQ(hallOfFameLine({"\x01\x9b", 1, 1850, 1e6f}), "1850\t1\t1e+06\t\u263a\u00a2\n");
 }
 
+// Beside a retirement, the full path of its game's replay; a line of today,
+// without one, stays good, and a path a line cannot hold is left out.
+TEST(HallOfFameLine, TheReplayOfTheGameGoesBesideItsRetirement) {
+  const Retirement named{"TAI", 4, 1851, 2e6, "/home/tai/replays/2026-12-26-101500.replay"};
+  EXPECT_EQ(hallOfFameLine(named),
+            "1851\t4\t2e+06\tTAI\t/home/tai/replays/2026-12-26-101500.replay\n");
+  for (const char* path : {"", "relative.replay", "/with\ttab", "/with\nline"}) {
+    EXPECT_EQ(hallOfFameLine({"TAI", 4, 1851, 2e6, path}), "1851\t4\t2e+06\tTAI\n") << path;
+  }
+  const HallOfFame hall = parseHallOfFame("1851\t4\t2e+06\tTAI\n" + hallOfFameLine(named));
+  ASSERT_EQ(hall.problem, "");
+  ASSERT_EQ(hall.entries.size(), 2u);
+  EXPECT_EQ(hall.entries[0], (Retirement{"TAI", 4, 1851, 2e6}));
+  EXPECT_EQ(hall.entries[1], named);
+  for (const char* line : {"1851\t4\t2e+06\tTAI\t\n", "1851\t4\t2e+06\tTAI\tx.replay\n",
+                           "1851\t4\t2e+06\tTAI\t/a\tb\n"}) {
+    EXPECT_EQ(parseHallOfFame(line).problem, "line 1 is not a retirement") << line;
+  }
+  EXPECT_EQ(hallOfFameText({named}, false, {true}),
+            "Hall of fame: the earliest retirements, then the largest fortunes\n\n"
+            " 1. April 1851  $2,000,000  TAI  (replay verified)\n");
+}
+
 TEST(HallOfFameFile, ADamagedOrHostileFileIsIgnoredWhole) {
   const std::string good = "1852\t3\t1234567\tTAI\n";
   struct Case {

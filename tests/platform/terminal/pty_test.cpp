@@ -918,7 +918,28 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       EXPECT_EQ(after, shellScreenEnding({"The game was not saved."}));
       std::ifstream hall(p.folder() + "/data/kestralombardine/hall-of-fame");
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
-      EXPECT_EQ(line, "1851\t4\t2e+06\tTAI\n");
+      // Beside the retirement, its game's replay, which plays to the same
+      // fortune: --verify says so, and --scores marks it.
+      const std::string entry = "1851\t4\t2e+06\tTAI\t";
+      const std::string replays = p.folder() + "/data/kestralombardine/replays/";
+      ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
+      ASSERT_TRUE(line.ends_with(".replay\n")) << line;
+      const std::string replay = line.substr(entry.size(), line.size() - entry.size() - 1);
+      const auto run = [&](const std::string& args) {
+        const std::string command =
+            "XDG_DATA_HOME='" + p.folder() + "/data' '" + binary() + "' " + args;
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+          char buffer[512];
+          for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+          ::pclose(pipe);
+        }
+        return out;
+      };
+      EXPECT_EQ(run("--verify '" + replay + "'"),
+                "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
+      EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, 0700u);
