@@ -59,6 +59,10 @@ void sell(Game& g) {
        .resultsFit =
            [&](float amount) {
              return fits({p * amount + s.cash, s.aboard[good] - amount, s.holdCapacity + amount});
+           },
+       .balances =
+           [&](float amount) {
+             return Balances{p * amount + s.cash, s.bankBalance, s.debt};
            }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);
