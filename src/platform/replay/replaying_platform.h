@@ -100,6 +100,7 @@ class ReplayingPlatform final : public Platform {
   std::int32_t pollsLeft_ = 0;            // of the run being given back
   std::int32_t quiet_ = 0;                // sleeps, tones and key waits since the last event
   std::chrono::microseconds elapsed_{0};  // recorded time since the last event
+  std::chrono::microseconds paused_{0};   // that time, before the event taken
   GameEndWatch watch_;
 };
 

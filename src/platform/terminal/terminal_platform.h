@@ -32,6 +32,27 @@ ColorMode colorModeFromTerminfo();
 // empty for the terminal's description to decide.
 std::optional<ColorMode> colorModeAskedFor(std::optional<ColorMode> option, const char* noColor);
 
+// A timer descriptor that a poll waits on, set to an absolute time of the
+// steady clock: it ends the wait on time, without the slack the kernel gives
+// a poll's own timeout.
+class DeadlineTimer {
+ public:
+  DeadlineTimer();
+  ~DeadlineTimer();
+  DeadlineTimer(const DeadlineTimer&) = delete;
+  DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+  // Below 0 where the system gave none.
+  int fd() const { return fd_; }
+  // Sets the time, replacing any set before; false where there is no timer.
+  bool arm(std::chrono::steady_clock::time_point when);
+  // Takes the expiry once the descriptor is readable.
+  void clear();
+
+ private:
+  int fd_;
+};
+
 struct TerminalOptions {
   // Empty: no sound at all.
   std::string soundDevice = "default";
@@ -127,6 +148,7 @@ class TerminalPlatform final : public Platform {
   bool mayAskToGrow_ = true;  // only before the first size is known
   std::string savedTo_;
   Clock::time_point toneEnd_{};
+  DeadlineTimer timer_;
   FileStore files_;
   std::string hallOfFameFolder_;
   std::vector<std::string> warnings_;

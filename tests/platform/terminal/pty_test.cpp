@@ -689,7 +689,8 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   PtyProgram p("xterm-256color", {}, {}, capture.environment());
   waitForFirstScreen(p);
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
-  EXPECT_TRUE(capture.deviceOpened());
+  // No tone yet, so the sound library is not even asked for the device.
+  EXPECT_FALSE(capture.deviceOpened());
   p.send("\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
   p.send("tai\r");
@@ -716,6 +717,7 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
     clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
     heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
   }
+  EXPECT_TRUE(capture.deviceOpened());
   EXPECT_TRUE(clicked) << "heard:" << heard;
 }
 
