@@ -40,6 +40,8 @@ int printScores() {
     std::cerr << "kestralombardine: no hall of fame: " << kl::kNoDataFolder << '\n';
   } else {
     kl::FileStore store(folder);
+    // What a killed retirement left there goes, as at the game's start.
+    store.removeStaleTemporaries();
     hall = kl::readHallOfFame(store);
     if (!hall.problem.empty()) {
       std::cerr << "kestralombardine: the hall of fame "
@@ -112,6 +114,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.saveFolder = saves.path;
+    // Temporaries of writes killed in earlier runs, in both folders the game
+    // writes; a game still running there keeps its own.
+    kl::FileStore(saves.path).removeStaleTemporaries();
+    if (!options.hallOfFameFolder.empty())
+      kl::FileStore(options.hallOfFameFolder).removeStaleTemporaries();
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);

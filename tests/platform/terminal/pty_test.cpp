@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -851,6 +852,44 @@ TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
   EXPECT_EQ(damaged.out, empty);
   EXPECT_EQ(damaged.err, "kestralombardine: the hall of fame " + file +
                              " is ignored: line 13 is not a retirement\n");
+}
+
+// A write killed between naming its temporary and renaming it leaves the
+// temporary behind. The next start removes those, in the save folder and
+// beside the hall of fame, and so does --scores; one that a game still
+// writes (it holds the temporary locked) stays.
+TEST(TerminalProgram, StaleTemporariesGoAtStartAndWithScoresButNotOnesInUse) {
+  REQUIRE_BINARY();
+  for (const bool scores : {true, false}) {
+    SCOPED_TRACE(scores ? "--scores" : "a game's start");
+    TempDir saves, data;
+    const std::string hall = data.path + "/kestralombardine";
+    std::filesystem::create_directory(hall);
+    std::vector<std::string> folders{hall};
+    if (!scores) folders.push_back(saves.path);
+    std::vector<int> locks;
+    for (const std::string& folder : folders) {
+      std::ofstream(folder + "/.nam-save-Stale1") << "left by a killed write";
+      std::ofstream(folder + "/.nam-save-InUse1") << "a write in progress";
+      locks.push_back(::open((folder + "/.nam-save-InUse1").c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + data.path};
+    if (scores) {
+      EXPECT_EQ(runWithoutTerminal({"--scores"}, env).status, 0);
+    } else {
+      PtyProgram p("xterm-256color", {}, {"--save-dir", saves.path}, env);
+      ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+      p.send("\x03");
+      ASSERT_TRUE(p.waitExit(5s).has_value());
+    }
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(folder);
+      EXPECT_FALSE(std::filesystem::exists(folder + "/.nam-save-Stale1"));
+      EXPECT_TRUE(std::filesystem::exists(folder + "/.nam-save-InUse1"));
+    }
+    for (const int fd : locks) ::close(fd);
+  }
 }
 
 TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
