@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "battle/pirates.h"
 #include "core/control.h"
 #include "core/game.h"
 #include "core/game_state.h"
 #include "support/cpu_time.h"
 #include "support/pty_child.h"
+#include "voyage/voyage.h"
 
 namespace kl {
 namespace {
@@ -62,7 +62,7 @@ BattleRun battleOnPty(std::vector<float> draws, float guns, float ships, const c
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = test::processCpuSeconds();
         try {
-          pirateBattle(g, ships);
+          seaBattle(g, ships);
         } catch (const NextMonth&) {
         }
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;

@@ -16,6 +16,7 @@
 #include "platform/files/hall_of_fame.h"
 #include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
+#include "replay_commands.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int printScores() {
     std::cerr << "kestralombardine: no hall of fame: " << kl::kNoDataFolder << '\n';
   } else {
     kl::FileStore store(folder);
+    // What a killed retirement left there goes, as at the game's start.
+    store.removeStaleTemporaries();
     hall = kl::readHallOfFame(store);
     if (!hall.problem.empty()) {
       std::cerr << "kestralombardine: the hall of fame "
@@ -47,8 +50,20 @@ int printScores() {
       hall.entries.clear();
     }
   }
-  return print(kl::hallOfFameText(kl::bestRetirements(std::move(hall.entries)),
-                                  kl::glyphModeFromLocale() == kl::GlyphMode::utf8));
+  const std::vector<kl::Retirement> best = kl::bestRetirements(std::move(hall.entries));
+  return print(kl::hallOfFameText(best, kl::glyphModeFromLocale() == kl::GlyphMode::utf8,
+                                  kl::verifiedRetirements(best)));
+}
+
+// What the game's last screen said, for the shell's screen that comes back
+// in its place: the last message, then where the game was saved or that it
+// was not.
+std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std::string& savedTo) {
+  std::vector<std::string> lines;
+  if (!ending.lastWords.empty()) lines.push_back(kl::printable(ending.lastWords));
+  lines.push_back(savedTo.empty() ? std::string("The game was not saved.")
+                                  : "The game is saved in " + kl::printable(savedTo) + ".");
+  return lines;
 }
 
 }  // namespace
@@ -67,6 +82,11 @@ int main(int argc, char** argv) {
       case kl::CommandLine::Action::refuse:
         std::cerr << "kestralombardine: " << line.error << " (see --help)\n";
         return 2;
+      case kl::CommandLine::Action::verify:
+        return kl::verifyCommand(line);
+      case kl::CommandLine::Action::replay:
+        if (!line.castFile.empty()) return kl::castCommand(line);
+        break;
       case kl::CommandLine::Action::play:
         break;
     }
@@ -74,6 +94,8 @@ int main(int argc, char** argv) {
     if (line.mute) options.soundDevice.clear();
     options.colors = kl::colorModeAskedFor(line.colors, std::getenv("NO_COLOR"));
     options.hallOfFameFolder = kl::userDataFolder();
+    options.keepScreen = line.keepScreen;
+    if (line.action == kl::CommandLine::Action::replay) return kl::watchCommand(line, options);
     // The save folder is made ready before the terminal is taken, so that a
     // folder that cannot hold saves is refused like a wrong option.
     const kl::SaveFolder saves =
@@ -92,6 +114,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.saveFolder = saves.path;
+    // Temporaries of writes killed in earlier runs, in both folders the game
+    // writes; a game still running there keeps its own.
+    kl::FileStore(saves.path).removeStaleTemporaries();
+    if (!options.hallOfFameFolder.empty())
+      kl::FileStore(options.hallOfFameFolder).removeStaleTemporaries();
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);
@@ -99,17 +126,27 @@ int main(int argc, char** argv) {
       std::cerr << "kestralombardine: " << e.what() << '\n';
       return 1;
     }
-    int status = 0;
+    kl::GameRecording recording(line, options.hallOfFameFolder);
+    kl::ProgramEnding ending;
     {
-      kl::Console console(*platform);
-      status = kl::runProgram(console);
+      kl::Console console(recording.platform(*platform));
+      ending = kl::playProgram(console);
     }
     // Given back to the shell first, so that the lines stand below the game.
-    std::vector<std::string> warnings = platform->takeWarnings();
+    std::vector<std::string> warnings = recording.finish();
+    for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
+    const std::vector<kl::Retirement> late = platform->takeLateRetirements();
+    platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
+    for (std::string& warning : kl::enterLateRetirements(options.hallOfFameFolder, late, [] {
+           std::cerr << "kestralombardine: waiting for another game to let go of the hall of "
+                        "fame (Ctrl+C gives up)\n";
+         })) {
+      warnings.push_back(std::move(warning));
+    }
     for (const std::string& warning : warnings)
       std::cerr << "kestralombardine: " << warning << '\n';
-    return status;
+    return ending.status;
   } catch (const std::exception& e) {
     std::cerr << "kestralombardine: " << e.what() << '\n';
   } catch (const kl::TerminalGone&) {

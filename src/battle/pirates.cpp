@@ -9,11 +9,9 @@
 #include "core/cp437.h"
 #include "core/number_output.h"
 #include "core/number_text.h"
-#include "market/prices.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
 #include "screen/status_panel.h"
-#include "voyage/voyage.h"
 
 namespace kl {
 namespace {
@@ -192,15 +190,15 @@ Next answer(Game& g, Battle& battle) {
   return Next::volley;
 }
 
-[[noreturn]] void sink(Game& g, const Battle& battle) {
+void sinkingNews(Game& g, const Battle& battle) {
   GameState& s = g.state;
   s.newsText = numberToText(battle.attackers) + " SHIP'S OF MAN CHU'S PIRATE FLEET SINK " +
                s.playerName + " THE TRADER";
   showNews(g);
-  throw ShipLost{};
 }
 
-void pirateShot(Game& g, Battle& battle) {
+// Whether the shot sank the ship.
+bool pirateShot(Game& g, Battle& battle) {
   Console& con = g.con;
   const float damage = integerPart(con.random() * 50) + 1;
   battle.damagePercent = std::min(battle.damagePercent + damage, kSunk);
@@ -210,7 +208,7 @@ void pirateShot(Game& g, Battle& battle) {
   con.pauseMedium();
   blankMemo(con, 1);
   blankMemo(con, 2);
-  if (battle.damagePercent == kSunk) sink(g, battle);
+  return battle.damagePercent == kSunk;
 }
 
 void victory(Game& g, const Battle& battle) {
@@ -230,45 +228,32 @@ void victory(Game& g, const Battle& battle) {
   clearMemo(g);
 }
 
-// A survived battle: the box comes back, the ship arrives, and the month of
-// the battle has no port steps of its own.
-[[noreturn]] void endOfBattle(Game& g) {
+// A survived battle: the box comes back as it was.
+void endOfBattle(Game& g) {
   blankMemo(g.con, 1);
   redrawManifest(g);
-  arrive(g);
-  startNextMonth();
 }
 
 }  // namespace
 
-void pirateAttackCheck(Game& g) {
-  Console& con = g.con;
-  GameState& s = g.state;
-  s.location = s.destination;
-  // Only at a check whose seconds read 30; a paid donation keeps nobody off.
-  const std::string clock = con.clockText();
-  if (clock.substr(clock.size() - 2) != "30") return;
-  const float attackers = integerPart(checked(checked(con.random() * s.shipSize) + s.guns)) + 1;
-  s.newsText = "SHIPS OF MAN CHU'S PIRATE FLEET ATTACK " + s.playerName + " THE TRADER";
-  showNews(g);
-  pirateBattle(g, attackers);
-}
-
-void pirateBattle(Game& g, float attackers) {
+BattleEnd pirateBattle(Game& g, float attackers) {
   Battle battle{.attackers = std::min(attackers, kMostAttackers)};
-  // The location already holds the destination port.
-  setPriceRow(g, static_cast<int>(g.state.location));
   drawPirateShip(g.con);
   for (;;) {
     volley(g);
     const Next next = answer(g, battle);
     if (next == Next::pirateShot) {
-      pirateShot(g, battle);
+      if (pirateShot(g, battle)) {
+        sinkingNews(g, battle);
+        return BattleEnd::sunk;
+      }
     } else if (next == Next::victory) {
       victory(g, battle);
       endOfBattle(g);
+      return BattleEnd::won;
     } else if (next == Next::escaped) {
       endOfBattle(g);
+      return BattleEnd::escaped;
     }
   }
 }

@@ -3,13 +3,12 @@
 
 namespace kl {
 
-// First step at sea: the ship now counts as at its destination; when the
-// clock's seconds read 30 the pirate fleet attacks, and the battle never
-// returns.
-void pirateAttackCheck(Game& g);
-// The fight against that many pirate ships in the manifest box. A survived
-// battle announces the arrival and starts the next month; a sinking ends the
-// game.
-[[noreturn]] void pirateBattle(Game& g, float attackers);
+// How a battle ended. A survived one has the manifest box back as it was.
+enum class BattleEnd { won, escaped, sunk };
+
+// The fight against that many pirate ships in the manifest box, at the
+// prices already set for the port the ship counts as at. A sinking has
+// shown its news; what follows either end is the voyage's.
+BattleEnd pirateBattle(Game& g, float attackers);
 
 }  // namespace kl

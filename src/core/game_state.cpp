@@ -1,5 +1,8 @@
 #include "core/game_state.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/console.h"
 #include "core/control.h"
 #include "core/number_output.h"
@@ -51,15 +54,47 @@ void writeSaveRecord(Console& con, const GameState& s) {
 }
 
 std::string saveFileProblem(Console& con) {
-  constexpr std::size_t kLocationItem = 18;
   Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
   if (!check.problem.empty()) return check.problem;
-  // Any other port would fail later, far from its cause, when its name is shown.
   if (!check.exists) return {};
-  float location = check.numbers[kLocationItem - 1];
+  SaveRecord record{};
+  std::copy_n(check.numbers.begin(), kSaveRecordSize, record.begin());
+  return saveRecordProblem(record);
+}
+
+std::string saveRecordProblem(const SaveRecord& r) {
+  // Items counted from 1, in the record's order.
+  constexpr std::size_t kFirstPrice = 5, kPriceStep = 3, kDebt = 15, kCash = 16, kBank = 17,
+                        kLocation = 18, kHold = 19, kOpiumAboard = 4;
+  auto item = [&](std::size_t i) { return r[i - 1]; };
+  auto damaged = [](std::size_t i, const std::string& why) {
+    return std::string(kSaveFileName) + " is damaged: item " + std::to_string(i) + ", " + why;
+  };
+  for (std::size_t i = 1; i <= r.size(); ++i)
+    if (!std::isfinite(item(i))) return damaged(i, "is not a number");
+  // Any other port would fail later, far from its cause, when its name is shown.
+  const float location = item(kLocation);
   if (!(location >= port::hongKong && location <= port::last))
-    return std::string(kSaveFileName) + " is damaged: item " + std::to_string(kLocationItem) +
-           ", the ship's port, is not 1 to 7";
+    return damaged(kLocation, "the ship's port, is not 1 to 7");
+  for (std::size_t i : {kDebt, kCash, kBank})
+    if (std::fabs(item(i)) > kLargestBalance)
+      return damaged(i, i == kDebt   ? "the debt, is beyond 1E+33"
+                        : i == kCash ? "the cash, is beyond 1E+33"
+                                     : "the bank balance, is beyond 1E+33");
+  // A month's news multiplies a price by 10 or divides it by up to 10, and
+  // the port menu's swing takes it from half to three halves: the price must
+  // survive both, and any cash a typed amount may leave, divided by it (what
+  // the buying question says the player can afford), must fit.
+  for (Goods g : allGoods) {
+    const std::size_t i = kFirstPrice + kPriceStep * static_cast<std::size_t>(g);
+    const float price = item(i);
+    const float lowest = price / 10 * 0.5f;
+    if (!(lowest > 0 && std::isfinite(price * 10 * 3) && std::isfinite(kLargestBalance / lowest)))
+      return damaged(i, std::string("the price of ") + goodsNames[g] + ", is not one play reaches");
+  }
+  // The police free the opium's room in the hold.
+  if (!std::isfinite(item(kHold) + item(kOpiumAboard)))
+    return damaged(kHold, "the free hold space, cannot take back the opium aboard");
   return {};
 }
 

@@ -69,6 +69,15 @@ void writeSaveRecord(Console& con, const GameState& state);
 // What makes the save file unfit to resume, in the words the program ends
 // with; empty when it is fit or missing.
 std::string saveFileProblem(Console& con);
+// What in a record read whole play cannot have made, or the first month
+// could not take without "Overflow" or "Division by zero"; empty when none.
+// Stocks below 0 are play's own (the warehouse's moves make them).
+std::string saveRecordProblem(const SaveRecord& record);
+
+// The largest size of the cash, the bank balance or the debt that a typed
+// amount may leave: ten years of the debt's interest short of single
+// precision, far beyond any honest game. A save beyond it is not one.
+inline constexpr float kLargestBalance = 1e33f;
 
 // A month's interest, before the cut to a whole number: the bank pays a 24th
 // of the balance, the debt grows by a tenth. Past single precision the result

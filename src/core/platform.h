@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/grid.h"
 
@@ -38,10 +39,21 @@ struct FileRead {
 // A captain who retired: the name as typed (code page 437), the month and
 // year of the retirement, and the net worth that allowed it.
 struct Retirement {
+  Retirement() = default;
+  Retirement(std::string who, float inMonth, float inYear, float worth, std::string replayPath = {})
+      : name(std::move(who)),
+        month(inMonth),
+        year(inYear),
+        netWorth(worth),
+        replay(std::move(replayPath)) {}
+
   std::string name;
   float month = 0;
   float year = 0;
   float netWorth = 0;
+  // The replay of its game, as a full path, when one was recorded: the
+  // backend's to fill in; the game leaves it empty.
+  std::string replay;
   friend bool operator==(const Retirement&, const Retirement&) = default;
 };
 

@@ -42,9 +42,9 @@ float askRepayment(Game& g) {
       g, {.ask = [&] { askOnLineTwo(g, "How much do you wish to repay"); },
           .line = LineKind::number,
           .accepts = [&](float r) { return r == 0 || (r > 0 && !(r > s.debt) && !(r > s.cash)); },
-          .bankAndDebt =
+          .balances =
               [&](float r) {
-                return BankAndDebt{s.bankBalance, s.debt - r};
+                return Balances{s.cash - r, s.bankBalance, s.debt - r};
               }});
 }
 
@@ -68,9 +68,9 @@ float askLoan(Game& g) {
                              con.pauseMedium();
                              return false;
                            },
-                       .bankAndDebt =
+                       .balances =
                            [&](float b) {
-                             return BankAndDebt{s.bankBalance, s.debt + b};
+                             return Balances{s.cash + b, s.bankBalance, s.debt + b};
                            }});
 }
 
@@ -105,20 +105,21 @@ float askBankMove(Game& g, const char* question, const float& from, const float&
                   const char* where, bool whiteAgain) {
   Console& con = g.con;
   const GameState& s = g.state;
-  return askAmount(g, {.ask = [&] { askOnLineTwo(g, question); },
-                       .line = LineKind::number,
-                       .accepts =
-                           [&](float q) {
-                             if (!(q > from) && fits({to + q, from - q})) return true;
-                             onlyHave(g, from, where);
-                             if (whiteAgain) con.setColor(kPlainText);
-                             con.pauseLong();
-                             return false;
-                           },
-                       .bankAndDebt =
-                           [&](float q) {
-                             return BankAndDebt{s.bankBalance + intoBank * q, s.debt};
-                           }});
+  return askAmount(
+      g, {.ask = [&] { askOnLineTwo(g, question); },
+          .line = LineKind::number,
+          .accepts =
+              [&](float q) {
+                if (!(q > from) && fits({to + q, from - q})) return true;
+                onlyHave(g, from, where);
+                if (whiteAgain) con.setColor(kPlainText);
+                con.pauseLong();
+                return false;
+              },
+          .balances =
+              [&](float q) {
+                return Balances{s.cash - intoBank * q, s.bankBalance + intoBank * q, s.debt};
+              }});
 }
 
 float askDeposit(Game& g) {
@@ -143,7 +144,11 @@ void retirementCheck(Game& g) {
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
   s.answer = readMemoLine(g.con, LineKind::text).text;
   if (s.answer != "Y" && s.answer != "y") return;
-  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
+  // The date the panel shows, which is the hall of fame's: the month's first
+  // step has already moved the date on, and nothing since has redrawn it.
+  const bool january = !(s.month > 1);
+  g.con.recordRetirement(
+      {s.playerName, january ? 12 : s.month - 1, january ? s.year - 1 : s.year, netWorth});
   throw CaptainRetired{};
 }
 

@@ -18,7 +18,7 @@ void lastWords(Console& con, std::string_view message) {
 
 }  // namespace
 
-int runProgram(Console& con) {
+ProgramEnding playProgram(Console& con) {
   try {
     // One game a pass: start-up never returns, so a game is over only when
     // the ship is lost or the captain retires. A yes to the play-again
@@ -36,16 +36,21 @@ int runProgram(Console& con) {
       playAgain(g);
     }
   } catch (const ProgramEnd& end) {
-    return end.status;
+    return {end.status, {}};
   } catch (const Failure& failure) {
     lastWords(con, failure.message);
-    return 1;
+    return {1, failure.message};
   } catch (const BreakRequest&) {
-    lastWords(con, "*Break*");
-    return 130;
+    constexpr std::string_view kBreak = "*Break*";
+    lastWords(con, kBreak);
+    return {130, std::string(kBreak)};
   } catch (const TerminalGone&) {
-    return 1;
+    return {1, {}};
   }
+}
+
+int runProgram(Console& con) {
+  return playProgram(con).status;
 }
 
 }  // namespace kl

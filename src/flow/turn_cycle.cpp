@@ -18,7 +18,7 @@ namespace {
 [[noreturn]] void oneMonth(Game& g) {
   monthlyStep(g);
   choosePrices(g);
-  if (g.state.location == port::atSea) seaTurn(g);
+  if (g.state.location == port::atSea) monthAtSea(g);
   if (g.state.location == port::hongKong) hongKongVisit(g);
   gunOffer(g);
   rollNews(g);
@@ -37,6 +37,17 @@ void turnCycle(Game& g) {
     } catch (const NextMonth&) {
     }
   }
+}
+
+void monthAtSea(Game& g) {
+  const float attackers = pirateAttackCheck(g);
+  if (attackers > 0) {
+    // The battle is fought at the prices of the port the ship now counts as
+    // at, the row of the port's own number.
+    setPriceRow(g, static_cast<int>(g.state.location));
+    seaBattle(g, attackers);
+  }
+  seaTurn(g);
 }
 
 void monthlyStep(Game& g) {

@@ -8,6 +8,7 @@
 #include "market/warehouse.h"
 #include "screen/amount_question.h"
 #include "screen/layout.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/port_events.h"
 
@@ -59,6 +60,10 @@ void sell(Game& g) {
        .resultsFit =
            [&](float amount) {
              return fits({p * amount + s.cash, s.aboard[good] - amount, s.holdCapacity + amount});
+           },
+       .balances =
+           [&](float amount) {
+             return Balances{p * amount + s.cash, s.bankBalance, s.debt};
            }});
   s.cash = checked(checked(p * q) + s.cash);
   s.aboard[good] = checked(s.aboard[good] - q);

@@ -12,13 +12,18 @@ bool isAll(const std::string& text) {
   return text == "A" || text == "a";
 }
 
-// Whether the bank balance and the debt the amount leaves survive next
-// month's interest. Nothing is always an answer: it changes neither, so it
-// is never what overflows them.
-bool fitsNextMonth(const AmountQuestion& question, float amount) {
-  if (!question.bankAndDebt || amount == 0) return true;
-  const BankAndDebt after = question.bankAndDebt(amount);
-  return fits({withBankInterest(after.bankBalance), withDebtInterest(after.debt)});
+// Whether the money the amount leaves stays within the bound wherever the
+// amount makes it larger. Far below single precision: years of interest
+// later it still fits.
+bool withinBound(const AmountQuestion& question, float amount) {
+  if (!question.balances) return true;
+  const Balances before = question.balances(0);
+  const Balances after = question.balances(amount);
+  auto grows = [](float from, float to) {
+    return std::fabs(to) > std::fabs(from) && !(std::fabs(to) <= kLargestBalance);
+  };
+  return !grows(before.cash, after.cash) && !grows(before.bankBalance, after.bankBalance) &&
+         !grows(before.debt, after.debt);
 }
 
 }  // namespace
@@ -36,8 +41,7 @@ float askAmount(Game& g, const AmountQuestion& question) {
     if (!std::isfinite(amount)) continue;
     if (question.resultsFit && !question.resultsFit(amount)) continue;
     if (!(all || question.accepts(amount))) continue;
-    // Taken, and then judged as the next month will find it.
-    if (fitsNextMonth(question, amount)) return amount;
+    if (withinBound(question, amount)) return amount;
   }
 }
 

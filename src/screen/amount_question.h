@@ -8,8 +8,9 @@
 
 namespace kl {
 
-// The bank balance and the debt as an amount would leave them.
-struct BankAndDebt {
+// The money as an amount would leave it.
+struct Balances {
+  float cash = 0;
   float bankBalance = 0;
   float debt = 0;
 };
@@ -32,18 +33,17 @@ struct AmountQuestion {
   // amount itself is looked at. It judges the amount "A" stands for as well,
   // which `accepts` never sees.
   std::function<bool(float amount)> resultsFit = {};
-  // Where the amount changes the bank balance or the debt: both as it would
-  // leave them. They must still fit once next month's interest is added,
-  // which would otherwise end the game at the turn of the month; nothing, 0,
-  // is never refused for it.
-  std::function<BankAndDebt(float amount)> bankAndDebt = {};
+  // Where the amount moves money: the cash, the bank balance and the debt as
+  // it would leave them (as 0 leaves them: the money as it is). An amount
+  // that makes one of them larger in size than kLargestBalance is refused;
+  // one that makes them smaller never is for it.
+  std::function<Balances(float amount)> balances = {};
 };
 
 // Asks until an amount is taken and returns it. A typed amount too large for
 // single precision, or whose results do not fit, is refused without a
-// message, before `accepts` sees it; so is one `accepts` takes whose bank
-// balance or debt would not fit after next month's interest: it never ends
-// the game.
+// message, before `accepts` sees it; so is one `accepts` takes that would
+// leave a balance beyond kLargestBalance: it never ends the game.
 float askAmount(Game& g, const AmountQuestion& question);
 
 // Whether every result an amount would give fits single precision. A

@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/port_events.h"
 
@@ -35,8 +36,27 @@ void leavePort(Game& g) {
   }
 }
 
+float pirateAttackCheck(Game& g) {
+  Console& con = g.con;
+  GameState& s = g.state;
+  s.location = s.destination;
+  // Only at a check whose seconds read 30; a paid donation keeps nobody off.
+  const std::string clock = con.clockText();
+  if (clock.substr(clock.size() - 2) != "30") return 0;
+  const float attackers = integerPart(checked(checked(con.random() * s.shipSize) + s.guns)) + 1;
+  s.newsText = "SHIPS OF MAN CHU'S PIRATE FLEET ATTACK " + s.playerName + " THE TRADER";
+  showNews(g);
+  return attackers;
+}
+
+void seaBattle(Game& g, float attackers) {
+  if (pirateBattle(g, attackers) == BattleEnd::sunk) throw ShipLost{};
+  // The month of the battle has no port steps of its own.
+  arrive(g);
+  startNextMonth();
+}
+
 void seaTurn(Game& g) {
-  pirateAttackCheck(g);
   if (integerPart(g.con.random() * 10) >= 9) {
     // A further month; the ship already counts as at its destination.
     clearMemo(g);

@@ -52,7 +52,7 @@ class BattleTest : public ShownGameFixture {
   }
 
   Outcome attack() {
-    return run([&] { pirateAttackCheck(g); });
+    return run([&] { monthAtSea(g); });
   }
   // How often a message came up on a memo line, however long it stood.
   int timesSaid(int line, const std::string& what) const {
@@ -68,7 +68,7 @@ TEST_F(BattleTest, OnlyTheSecondThirtyBringsThePirates) {
     SCOPED_TRACE(second);
     platform.setClock(10, 0, second);
     g.state.location = 8;
-    EXPECT_EQ(attack(), Outcome::returned);  // no draw taken
+    EXPECT_EQ(run([&] { EXPECT_EQ(pirateAttackCheck(g), 0); }), Outcome::returned);  // no draw
     EXPECT_EQ(g.state.location, 2);
   }
   EXPECT_TRUE(screen.frames.empty());
@@ -456,10 +456,97 @@ TEST_F(BattleTest, TheBattleEndsTheMonthAtSea) {
   // No draw for a further month or a storm follows the battle's own.
   chance.script({attackersDraw(0), runDraw(true), kNoShipOffer});
   platform.type("R");
-  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
+  EXPECT_EQ(run([&] { monthAtSea(g); }), Outcome::nextMonth);
   EXPECT_EQ(timesSaid(2, "You have arrived at SHANGHAI, TAI"), 1);
   EXPECT_EQ(text(2, 68, 9), "SHANGHAI ");
   EXPECT_EQ(g.state.location, 2);
+}
+
+// What the player met, in order: each screen that differs from the one
+// before, each tone and each draw, folded into one number.
+class Trace final : public ChanceSource {
+ public:
+  Trace(ScriptedChance& chance, HeadlessPlatform& platform) : chance_(chance), platform_(platform) {
+    platform.onShow = [this](const Grid& grid) { shown(grid); };
+  }
+  float draw() override {
+    add('D');
+    return chance_.draw();
+  }
+  void seed(int seed) override { chance_.seed(seed); }
+  std::uint64_t value() const { return hash_; }
+  int screens() const { return screens_; }
+
+ private:
+  void add(std::uint64_t v) {
+    hash_ = (hash_ ^ v) * 1099511628211u;  // FNV-1a, a value at a time
+  }
+  void shown(const Grid& grid) {
+    const auto& tones = platform_.tones();
+    for (; tones_ < tones.size(); ++tones_) add(static_cast<std::uint64_t>(tones[tones_].hertz));
+    if (screens_ > 0 && grid.cells == last_.cells && grid.cursorRow == last_.cursorRow &&
+        grid.cursorCol == last_.cursorCol && grid.cursorVisible == last_.cursorVisible)
+      return;
+    last_ = grid;
+    ++screens_;
+    add('S');
+    for (const Cell& c : grid.cells) add(c.code | c.fg << 8 | c.bg << 12 | (c.blink ? 1 << 15 : 0));
+    add(static_cast<std::uint64_t>(grid.cursorRow * 100 + grid.cursorCol) |
+        (grid.cursorVisible ? 1u << 16 : 0u));
+  }
+
+  ScriptedChance& chance_;
+  HeadlessPlatform& platform_;
+  std::uint64_t hash_ = 14695981039346656037u;
+  int screens_ = 0;
+  std::size_t tones_ = 0;
+  Grid last_;
+};
+
+// A battle's month from the turn cycle to the next month's port menu, for a
+// victory, an escape and a sinking: its screens, tones and draws stay in the
+// order they were recorded in, before the battle's steps were shared out
+// between the month, the voyage and the battle.
+TEST_F(BattleTest, BattleMonthsKeepTheirOrderOfScreensTonesAndDraws) {
+  struct Case {
+    const char* what;
+    std::vector<float> draws;
+    const char* keys;
+    Outcome outcome;
+    int screens;
+    std::uint64_t trace;
+  };
+  const std::vector<float> won = {attackersDraw(0),    drawFor(0, 1), drawFor(0, 1),
+                                  shotDraw(10),        drawFor(0, 1), drawFor(0, 1),
+                                  drawFor(2345, 5000), kNoShipOffer};
+  const std::vector<float> escaped = {attackersDraw(0), runDraw(false), shotDraw(7), runDraw(true),
+                                      kNoShipOffer};
+  const std::vector<float> sunk = {attackersDraw(0), shotDraw(50), shotDraw(50)};
+  for (const Case& c : {
+           Case{"won", won, "FF", Outcome::scriptExhausted, 293, 6153154822571643561u},
+           Case{"escaped", escaped, "RR", Outcome::scriptExhausted, 151, 5425673598276424117u},
+           Case{"sunk", sunk, "", Outcome::shipLost, 284, 5013783353900799094u},
+       }) {
+    SCOPED_TRACE(c.what);
+    g.state = {};
+    newGame();
+    drawMainScreen(g);
+    g.state.location = 8;
+    g.state.destination = 2;
+    g.state.guns = 1;
+    g.state.cash = 1e5f;
+    ScriptedChance script;
+    script.script(c.draws);
+    if (c.outcome != Outcome::shipLost) script.script(quietPortMonth());
+    Trace trace(script, platform);
+    con.useChance(trace);
+    platform.type(c.keys);
+    EXPECT_EQ(run([&] { turnCycle(g); }), c.outcome);
+    EXPECT_EQ(script.left(), 0u);
+    EXPECT_EQ(trace.screens(), c.screens);
+    EXPECT_EQ(trace.value(), c.trace);
+    con.useChance(chance);
+  }
 }
 
 TEST_F(BattleTest, BattleMonthsOneAfterAnotherKeepTheStackFlat) {

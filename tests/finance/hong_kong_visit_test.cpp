@@ -265,10 +265,10 @@ TEST_F(HongKongTest, ARefusedDepositIsAskedAgainInWhiteAndAWithdrawalInRed) {
   }
 }
 
-// A typed amount that fits today but whose bank balance or debt would pass
-// single precision with next month's interest is refused without a word, so
-// the turn of the month never ends the game with "Overflow".
-TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
+// A typed amount is refused without a word only where it makes the cash, the
+// bank balance or the debt larger in size than 1E+33; one that makes them
+// smaller is judged as ever, however large the money is.
+TEST_F(HongKongTest, AnAmountThatTakesABalanceBeyondTheBoundIsRefused) {
   struct Case {
     bool bank;  // the bank, else the moneylender
     float cash, bankBalance, debt;
@@ -276,14 +276,15 @@ TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
     float cashAfter, bankAfter, debtAfter;
   };
   for (const Case& c : {
-           // Deposit nothing, then withdraw -3.4E+38: a balance of 3.4E+38
-           // would grow past the largest number.
-           Case{true, 400, 0, 0, "Y0\r-3.4E+38\r0\r", 400, 0, 0},
-           Case{true, 3.4e38f, 0, 0, "Y3.4E+38\r0\r0\r", 3.4e38f, 0, 0},
-           // The largest balance and debt that another month still holds.
-           Case{true, 400, 0, 0, "Y0\r-3.3E+38\r-3.2E+38\r", -3.2e38f, 3.2e38f, 0},
-           Case{true, 400, 0, 0, "Y-3.3E+38\r0\r0\r", 400, 0, 0},
-           Case{false, 0, 3e38f, 0, "Y3.1E38\r3E+38\r", 3e38f, 3e38f, 3e38f},
+           // Ordinary moves beside a huge balance: repay 100, withdraw 5.
+           Case{false, 400, 3.2e38f, 5000, "Y100\r0\r", 300, 3.2e38f, 4900},
+           Case{true, 400, 3.2e38f, 0, "Y0\r5\r", 405, 3.2e38f, 0},
+           Case{false, 1e37f, 0, 3.3e38f, "Y1E+37\r0\r", 0, 0, 3.2e38f},
+           // A withdrawal of -3.2E+38 puts it into the bank: refused.
+           Case{true, 400, 0, 0, "Y0\r-3.2E+38\r0\r", 400, 0, 0},
+           // Up to the bound, and no further.
+           Case{true, 2e33f, 0, 0, "Y2E+33\r1E+33\r0\r", 1e33f, 1e33f, 0},
+           Case{false, 1e33f, 0, 0, "Y1.1E33\r5\r", 1e33f + 5, 0, 5},
            // Nothing is still an answer where the money is already too large.
            Case{true, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},
            Case{false, 0, 3.3e38f, 3.2e38f, "Y0\r0\r", 0, 3.3e38f, 3.2e38f},
@@ -303,7 +304,7 @@ TEST_F(HongKongTest, AnAmountNextMonthsInterestCouldNotHoldIsRefused) {
     EXPECT_EQ(g.state.debt, c.debtAfter);
     EXPECT_LT(screen.firstOnRow(16, "You only have"), 0);
     EXPECT_LT(screen.firstOnRow(16, "HE WON'T LEND"), 0);
-    if (c.debt == 0) {
+    if (c.bankAfter <= kLargestBalance && c.debtAfter <= kLargestBalance) {
       EXPECT_EQ(run([&] { monthlyStep(g); }), Outcome::returned);
     }
   }

@@ -10,6 +10,7 @@
 #include "flow/program.h"
 #include "platform/files/file_store.h"
 #include "screen/layout.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
@@ -109,6 +110,28 @@ TEST_F(SaveResumeTest, AFailedSaveSaysWhyAndTheQuestionStandsAgainWithTheOldSave
   }
 }
 
+// Resuming where the line it appends cannot be written: the game goes on
+// from the record read whole, after the memo has said why, and the file is
+// as it was.
+TEST_F(SaveResumeTest, AResumeThatCannotAppendSaysWhyAndPlaysOn) {
+  write(kSavedLine + "\x1a");
+  EXPECT_TRUE(holdsInAReadOnlyFolder(platform.folder(), [&] {
+    ScreenLog screen;
+    screen.watch(platform);
+    chance.script(quietPortMonth());
+    if (run([&] { resumeGame(g); }) != Outcome::scriptExhausted || g.state.cash != 777)
+      return false;
+    const int told = screen.firstSeen(15, 40, "Disk Write Protect: NAM$.DAT unchanged");
+    if (told < 0) return false;
+    const Grid& failure = screen.at(told);
+    return textAt(failure, 16, 40, 39) == (platform.folder() + kBlankMemo).substr(0, 39) &&
+           textAt(failure, 17, 40, 39) == ("permission denied" + kBlankMemo).substr(0, 39) &&
+           screen.firstSeen(16, 40, "Want to Buy, Sell, or Leave?", told) > told;
+  }));
+  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
 // The platform whose every write fails as it is told.
 class RefusingPlatform : public HeadlessPlatform {
  public:
@@ -170,6 +193,34 @@ TEST(SaveFailure, TheMemoHoldsTheMessageTheFolderAndWhyThenTheQuestionAsItWas) {
     con.printText("Y");
     EXPECT_EQ(colorAt(con.grid(), 15, 70), "14/1");
   }
+}
+
+// The fixture's quiet month, for a test on a platform of its own.
+struct QuietMonth : GameFixture {
+  using GameFixture::quietPortMonth;
+};
+
+// Without a file, and unable to write one, the resume is a new game.
+TEST(ResumeFailure, WithoutAFileTheNewGameGoesOn) {
+  RefusingPlatform platform;
+  platform.refusal = {FileStatus::diskFull, "/media/stick", "no space left on device"};
+  ScreenLog screen;
+  screen.watch(platform);
+  Console con{platform};
+  ScriptedChance chance;
+  con.useChance(chance);
+  Game g{con, {}};
+  newGameBeforeTitle(g);
+  newGameAfterTitle(g);
+  g.state.playerName = "TAI";
+  // Hong Kong's first month: no donation, no business with Wu, no bank.
+  chance.script(quietHongKong()).script(QuietMonth::quietPortMonth());
+  platform.type(kDeclineHongKong);
+  EXPECT_THROW(resumeGame(g), ScriptExhausted);
+  EXPECT_EQ(g.state.cash, 400);
+  EXPECT_GE(screen.firstSeen(15, 40, "Disk full: NAM$.DAT unchanged"), 0);
+  EXPECT_EQ(chance.left(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(platform.filePath(kSaveFileName)));
 }
 
 TEST_F(SaveResumeTest, TheQuestionStandsInTheMemo) {
@@ -327,6 +378,19 @@ TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
            Case{"port 0", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,0,30,2\r\n"},
            Case{"at sea", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,8,30,2\r\n"},
            Case{"port -1", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,-1,30,2\r\n"},
+           // Values no game plays to, and on which the first month would
+           // end in "Division by zero" or "Overflow".
+           Case{"price 0", "3,1851,5,10,0,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"price below 0", "3,1851,5,10,7.5,0,0,-1,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"price too small for the cash",
+                "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,1E-30,1000,777,240,4,30,2\r\n"},
+           Case{"price that news and swing overflow",
+                "3,1851,5,10,7.5,0,0,1300,0,0,2E+37,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"bank", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,3.3E+38,4,30,2\r\n"},
+           Case{"cash", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,-2E+33,240,4,30,2\r\n"},
+           Case{"debt", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1.1E+33,777,240,4,30,2\r\n"},
+           Case{"hold and opium",
+                "3,1851,5,3E+38,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,3E+38,2\r\n"},
        }) {
     SCOPED_TRACE(c.what);
     failureMessage.clear();
@@ -334,6 +398,25 @@ TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
     EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::failure);
     EXPECT_NE(failureMessage.find("NAM$.DAT"), std::string::npos) << failureMessage;
     EXPECT_EQ(bytes(), c.content);
+  }
+}
+
+// Odd values that play makes, or that the first month still takes, resume.
+TEST_F(SaveResumeTest, OddRecordsThatPlayCanMakeResume) {
+  for (const std::string line : {
+           // Stocks below 0, from the warehouse's moves the other way.
+           "3,1851,-5,10,7.5,0,-20,1300,0,0,150,0,0,10,1000,777,240,4,80,2\r\n",
+           // The balances at their bound, a small price and a large one.
+           "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1E+33,-1E+33,1E+33,4,30,2\r\n",
+           "3,1851,5,10,.001,0,0,1E+37,0,0,150,0,0,10,1000,777,240,4,30,2\r\n",
+       }) {
+    SCOPED_TRACE(line);
+    write(line + "\x1a");
+    Console::FileCheck check = con.checkFileNumbers(kSaveFileName, kSaveRecordSize);
+    ASSERT_TRUE(check.problem.empty());
+    SaveRecord record{};
+    std::copy_n(check.numbers.begin(), kSaveRecordSize, record.begin());
+    EXPECT_EQ(saveRecordProblem(record), "");
   }
 }
 
@@ -357,9 +440,11 @@ TEST_F(SaveResumeTest, ADamagedFileAtStartUpShowsTheMessageAndFails) {
   write(damaged);
   // Title, name, no instructions, resume.
   platform.type("\rTAI\rN\rY\r");
-  int status = -1;
-  EXPECT_NO_THROW(status = runProgram(con));
-  EXPECT_NE(status, 0);
+  ProgramEnding ending{-1, {}};
+  EXPECT_NO_THROW(ending = playProgram(con));
+  EXPECT_NE(ending.status, 0);
+  // Also given back, to be said again where the screen does not stay.
+  EXPECT_NE(ending.lastWords.find("NAM$.DAT is damaged"), std::string::npos) << ending.lastWords;
   bool named = false;
   for (int r = 1; r <= kRows; ++r)
     if (row(r).find("NAM$.DAT is damaged") != std::string::npos) named = true;

@@ -83,37 +83,45 @@ TEST_F(AmountQuestionTest, AmountsBeyondSinglePrecisionAreRefusedNeverAnOverflow
   EXPECT_EQ(checked, std::vector<float>{1});
 }
 
-TEST_F(AmountQuestionTest, AnAmountTakenIsJudgedAsNextMonthsInterestWillFindIt) {
-  // A balance of 3.3E+38 grows past single precision with a 24th more, a
-  // debt of 3.1E+38 with a tenth more; 9 times the unit does not.
+TEST_F(AmountQuestionTest, AnAmountIsRefusedOnlyWhereItTakesABalanceBeyondTheBound) {
+  // Each balance is its start plus the amount times its unit.
   struct Case {
-    float bankPerUnit, debtPerUnit;
+    const char* what;
+    Balances start, unit;
     const char* keys;
     float taken;
     std::vector<float> checked;
   };
+  constexpr float kStep = 1.5e32f;  // 6 of them stay within 1E+33, 7 do not
   for (const Case& c : {
-           Case{3.3e37f, 0, "10\r9\r", 9, {10, 9}},
-           Case{0, 3.1e37f, "10\r-10\r9\r", 9, {10, -10, 9}},
-           Case{3.3e37f, 0, "-10\r0\r", 0, {-10, 0}},
+           Case{"the bank grows", {}, {0, kStep, 0}, "7\r6\r", 6, {7, 6}},
+           Case{"the cash grows", {400, 0, 0}, {kStep, 0, 0}, "9\r-9\r5\r", 5, {9, -9, 5}},
+           Case{"the debt grows", {0, 0, 5000}, {0, 0, kStep}, "8\r6\r", 6, {8, 6}},
+           // Smaller is always judged as the question judges it, even
+           // beyond the bound; larger there is refused.
+           Case{"beyond, smaller", {0, 3.2e38f, 3.3e38f}, {0, -1e36f, -1e36f}, "10\r", 10, {10}},
+           Case{"beyond, larger", {0, 3.2e38f, 0}, {0, -1e37f, 0}, "-1\r0\r", 0, {-1, 0}},
            // The whole amount "A" stands for is judged as well.
-           Case{0, 3.1e37f, "A\r1\r", 1, {1}},
+           Case{"all", {}, {0, 0, kStep}, "A\r1\r", 1, {1}},
        }) {
-    SCOPED_TRACE(c.keys);
+    SCOPED_TRACE(c.what);
     AmountQuestion question = upToTen();
     question.all = [] { return 10.0f; };
-    question.bankAndDebt = [&](float amount) {
-      return BankAndDebt{amount * c.bankPerUnit, amount * c.debtPerUnit};
+    question.balances = [&](float amount) {
+      return Balances{c.start.cash + amount * c.unit.cash,
+                      c.start.bankBalance + amount * c.unit.bankBalance,
+                      c.start.debt + amount * c.unit.debt};
     };
     checked.clear();
     EXPECT_EQ(answer(question, c.keys), c.taken);
     EXPECT_EQ(checked, c.checked);
   }
 
-  // Nothing is taken even where the money is already too large.
+  // Money already beyond the bound that the amount leaves as it is refuses
+  // nothing.
   AmountQuestion question = upToTen();
-  question.bankAndDebt = [](float) { return BankAndDebt{3.4e38f, 3.4e38f}; };
-  EXPECT_EQ(answer(question, "5\r0\r"), 0);
+  question.balances = [](float) { return Balances{3.4e38f, 3.4e38f, 3.4e38f}; };
+  EXPECT_EQ(answer(question, "5\r"), 5);
 }
 
 TEST_F(AmountQuestionTest, ANumberLineAsksForANumberItself) {

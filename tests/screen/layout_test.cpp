@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/pirates.h"
 #include "screen/main_screen.h"
 #include "support/shown_game.h"
 #include "voyage/port_events.h"
@@ -110,7 +109,7 @@ TEST_F(MemoLineTest, ALongNameIsCutAtTheBoxsEdge) {
        [&] {
          g.state.location = 2;
          g.state.destination = 2;
-         pirateBattle(g, 1);
+         seaBattle(g, 1);
        },
        {drawFor(0, 50), drawFor(0, 5)},  // away at once, no ship offer
        "R",

@@ -11,6 +11,13 @@ class VoyageTest : public ShownGameFixture {
  protected:
   bool everOnRow(int r, const std::string& what) const { return screen.firstOnRow(r, what) >= 0; }
   void blownOffCourse(int port);
+  // A month at sea that the pirates leave alone (the clock is not at 30).
+  Outcome sail() {
+    return run([&] {
+      EXPECT_EQ(pirateAttackCheck(g), 0);
+      seaTurn(g);
+    });
+  }
 };
 
 // ---------------------------------------------------------------- leaving port
@@ -88,7 +95,7 @@ TEST_F(VoyageTest, ExtraMonthAtSeaSkipsStormAndArrival) {
   chance.script({drawFor(9, 10)});  // nine of ten: a further month
   g.state.location = 8;
   g.state.destination = 4;
-  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::nextMonth);
+  EXPECT_EQ(sail(), Outcome::nextMonth);
   EXPECT_EQ(g.state.location, 4);
   EXPECT_FALSE(everOnRow(16, "You have arrived"));
   EXPECT_TRUE(platform.sleeps().empty());
@@ -101,7 +108,7 @@ TEST_F(VoyageTest, OrdinaryVoyageArrivesAndShowsThePort) {
                  drawFor(2, 5)});   // no ship offer
   g.state.location = 8;
   g.state.destination = 6;
-  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
+  EXPECT_EQ(sail(), Outcome::returned);
   EXPECT_EQ(g.state.location, 6);
   int i = screen.firstSeen(16, 40, "You have arrived at SINGAPORE, TAI");
   ASSERT_GE(i, 0);
@@ -192,7 +199,7 @@ TEST_F(VoyageTest, BlownOffCourseArrivesAtTheNewPort) {
                  drawFor(4, 5)});   // no ship offer
   g.state.location = 8;
   g.state.destination = 2;
-  EXPECT_EQ(run([&] { seaTurn(g); }), Outcome::returned);
+  EXPECT_EQ(sail(), Outcome::returned);
   EXPECT_EQ(g.state.location, 7);
   EXPECT_GE(screen.firstSeen(16, 40, "You have arrived at DJAKARTA, TAI"), 0);
   EXPECT_EQ(text(2, 68, 9), "DJAKARTA ");

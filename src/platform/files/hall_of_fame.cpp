@@ -96,6 +96,14 @@ std::optional<std::string> nameFromUtf8(std::string_view text) {
   return out;
 }
 
+// A replay's path as a line holds it: a full path, with no control code, so
+// no tab or line end.
+bool replayFieldFits(std::string_view path) {
+  return path.starts_with('/') && path.size() <= kHallOfFameReplayLimit &&
+         std::none_of(path.begin(), path.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 std::optional<Retirement> parseLine(std::string_view line) {
   std::array<std::string_view, 3> numbers;
   for (std::string_view& field : numbers) {
@@ -107,6 +115,13 @@ std::optional<Retirement> parseLine(std::string_view line) {
   const auto year = parseFloat(numbers[0]);
   const auto month = parseFloat(numbers[1]);
   const auto worth = parseFloat(numbers[2]);
+  // A fifth field names the game's replay; lines without one stay good.
+  std::string replay;
+  if (const std::size_t tab = line.find('\t'); tab != std::string_view::npos) {
+    replay = std::string(line.substr(tab + 1));
+    line = line.substr(0, tab);
+    if (!replayFieldFits(replay)) return std::nullopt;
+  }
   auto name = nameFromUtf8(line);
   // Only what a retirement can leave: a date the game counts in, and a
   // fortune of at least the million (past single precision at the most).
@@ -114,7 +129,7 @@ std::optional<Retirement> parseLine(std::string_view line) {
       std::isnan(*worth) || !(*worth >= kMillionaire)) {
     return std::nullopt;
   }
-  return Retirement{std::move(*name), *month, *year, *worth};
+  return Retirement{std::move(*name), *month, *year, *worth, std::move(replay)};
 }
 
 // The date as a reader says it: "March 1852"; a month the calendar lacks
@@ -160,7 +175,7 @@ std::string shownName(std::string_view name, bool utf8) {
 // in the middle) is waited for a few seconds, sleeping, then given up on.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder)
+  FolderLock(const std::string& folder, LockWait wait)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) {
       error_ = errno;
@@ -170,7 +185,8 @@ class FolderLock {
     const auto giveUp = std::chrono::steady_clock::now() + 5s;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      if (errno != EWOULDBLOCK ||
+          (wait == LockWait::briefly && std::chrono::steady_clock::now() >= giveUp)) {
         error_ = errno;
         return;
       }
@@ -240,11 +256,20 @@ std::string freeAsideName(const std::string& directory) {
   return {};
 }
 
+// The hall of fame's order: the earliest retirement, then the largest fortune.
+bool ranksBefore(const Retirement& a, const Retirement& b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.month != b.month) return a.month < b.month;
+  return a.netWorth > b.netWorth;
+}
+
 }  // namespace
 
 std::string hallOfFameLine(const Retirement& r) {
+  // A replay whose path a line cannot hold is left out; the retirement stands.
   return floatText(r.year) + '\t' + floatText(r.month) + '\t' + floatText(r.netWorth) + '\t' +
-         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) + '\n';
+         nameToUtf8(std::string_view(r.name).substr(0, kHallOfFameNameLimit)) +
+         (replayFieldFits(r.replay) ? '\t' + r.replay : std::string()) + '\n';
 }
 
 HallOfFame parseHallOfFame(std::string_view bytes) {
@@ -270,16 +295,13 @@ HallOfFame parseHallOfFame(std::string_view bytes) {
 }
 
 std::vector<Retirement> bestRetirements(std::vector<Retirement> entries, std::size_t count) {
-  std::stable_sort(entries.begin(), entries.end(), [](const Retirement& a, const Retirement& b) {
-    if (a.year != b.year) return a.year < b.year;
-    if (a.month != b.month) return a.month < b.month;
-    return a.netWorth > b.netWorth;
-  });
+  std::stable_sort(entries.begin(), entries.end(), ranksBefore);
   if (entries.size() > count) entries.resize(count);
   return entries;
 }
 
-std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8) {
+std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
+                           const std::vector<bool>& verified) {
   if (best.empty()) {
     return "The hall of fame is empty: retire a millionaire in Hong Kong to enter it.\n";
   }
@@ -305,6 +327,7 @@ std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8) {
     line += "  ";
     line += shownName(r.name, utf8);
     while (line.ends_with(' ')) line.pop_back();
+    if (i < verified.size() && verified[i]) line += "  (replay verified)";
     out += line + '\n';
   }
   return out;
@@ -321,10 +344,36 @@ HallOfFame readHallOfFame(FileStore& store) {
   return parseHallOfFame(read.bytes);
 }
 
-HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) {
+std::vector<Retirement> retirementsThatFit(std::vector<Retirement> entries) {
+  std::vector<std::size_t> size(entries.size());
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    total += size[i] = hallOfFameLine(entries[i]).size();
+  if (total <= kHallOfFameLimit) return entries;
+  // The best first, as bestRetirements ranks them; each that still fits is kept.
+  std::vector<std::size_t> rank(entries.size());
+  for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+  std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+    return ranksBefore(entries[a], entries[b]);
+  });
+  std::vector<bool> kept(entries.size(), false);
+  std::size_t room = kHallOfFameLimit;
+  for (std::size_t i : rank) {
+    if (size[i] > room) continue;
+    room -= size[i];
+    kept[i] = true;
+  }
+  std::vector<Retirement> out;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (kept[i]) out.push_back(std::move(entries[i]));
+  return out;
+}
+
+HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement, LockWait wait) {
   HallOfFameEntry entry;
-  const FolderLock lock(store.directory());
+  const FolderLock lock(store.directory(), wait);
   if (!lock.locked()) {
+    entry.lockBusy = lock.error() == EWOULDBLOCK;
     entry.note = std::string("its folder cannot be locked: ") + std::strerror(lock.error());
     return entry;
   }
@@ -356,6 +405,15 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
                  " beside it, and a new one begun";
   }
   bytes += hallOfFameLine(retirement);
+  if (bytes.size() > kHallOfFameLimit) {
+    // Never a file the reader refuses: the best retirements that fit stay.
+    std::vector<Retirement> entries = parseHallOfFame(bytes).entries;
+    const std::size_t before = entries.size();
+    bytes.clear();
+    for (const Retirement& r : retirementsThatFit(std::move(entries))) bytes += hallOfFameLine(r);
+    entry.note = "it is full: " + std::to_string(before - parseHallOfFame(bytes).entries.size()) +
+                 " of its " + std::to_string(before) + " retirements, the least, are left out";
+  }
   const FileWrite written = store.replace(kHallOfFameName, bytes);
   if (written.status != FileStatus::ok) {
     entry.note = statusText(written.status);

@@ -20,12 +20,15 @@ inline constexpr std::size_t kHallOfFameLimit = 1 << 20;
 // The longest name a line holds; a longer one is cut when it is written, so
 // that no retirement can make the file unreadable.
 inline constexpr std::size_t kHallOfFameNameLimit = 255;
+// The longest replay path a line holds; a longer one is left out.
+inline constexpr std::size_t kHallOfFameReplayLimit = 4096;
 // How many --scores shows.
 inline constexpr std::size_t kHallOfFameShown = 10;
 
 // One retirement's line: year, month and net worth as the shortest text that
 // reads back the same float, then the name in UTF-8 (cut to
-// kHallOfFameNameLimit), separated by tabs.
+// kHallOfFameNameLimit) and, when there is one, the replay's path, separated
+// by tabs.
 std::string hallOfFameLine(const Retirement& retirement);
 
 struct HallOfFame {
@@ -43,22 +46,36 @@ HallOfFame parseHallOfFame(std::string_view bytes);
 std::vector<Retirement> bestRetirements(std::vector<Retirement> entries,
                                         std::size_t count = kHallOfFameShown);
 
-// The listing --scores prints: names in UTF-8, or in ASCII look-alikes.
-std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8);
+// The listing --scores prints: names in UTF-8, or in ASCII look-alikes;
+// verified[i] marks the i-th entry as one whose replay plays to its fortune.
+std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
+                           const std::vector<bool>& verified = {});
 
 // The hall of fame in the store's folder; a missing file is an empty one.
 HallOfFame readHallOfFame(FileStore& store);
 
+// The retirements a file of at most kHallOfFameLimit bytes keeps, given as
+// their lines: all of them when they fit, else the best (bestRetirements'
+// order) that fit, in their own order.
+std::vector<Retirement> retirementsThatFit(std::vector<Retirement> entries);
+
 // Adds the retirement, under a lock on the folder so that games retiring at
 // once each add theirs, by replacing the whole file. A damaged file is kept
 // as hall-of-fame.damaged (or the first free .2, .3 ...) and a new one begun;
-// anything but a file in its place is left as it is.
+// anything but a file in its place is left as it is. A file that the new
+// line would take past kHallOfFameLimit keeps the best retirements that fit.
 struct HallOfFameEntry {
   bool added = false;
+  // Another game held the lock all the while: try again later.
+  bool lockBusy = false;
   // Why it was not added, or what was done to add it; empty when nothing
   // needs saying.
   std::string note;
 };
-HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement);
+// How long a retirement waits for another game's lock: a few seconds during
+// play, or as long as it takes once the game is over.
+enum class LockWait { briefly, untilFree };
+HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement,
+                                LockWait wait = LockWait::briefly);
 
 }  // namespace kl

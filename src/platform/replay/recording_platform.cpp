@@ -178,7 +178,10 @@ FileWrite RecordingPlatform::replaceFile(std::string_view name, std::string_view
 }
 
 void RecordingPlatform::recordRetirement(const Retirement& retirement) {
-  inner_.recordRetirement(retirement);
+  // The hall of fame names the replay only while it is whole so far.
+  Retirement named = retirement;
+  if (problem_.empty()) named.replay = replayName_;
+  inner_.recordRetirement(named);
 }
 
 }  // namespace kl

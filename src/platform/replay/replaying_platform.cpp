@@ -1,6 +1,7 @@
 #include "platform/replay/replaying_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/control.h"
 
@@ -88,7 +89,7 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
   }
   watch_.input();
   quiet_ = 0;
-  elapsed_ = {};
+  paused_ = std::exchange(elapsed_, {});
   // A run of empty polls is given back one poll at a time.
   if (event.kind == Kind::emptyPolls && ++pollsLeft_ < event.count) return event;
   pollsLeft_ = 0;
@@ -114,7 +115,7 @@ void ReplayingPlatform::pace(const ReplayEvent& key) {
   const std::chrono::microseconds wanted = std::chrono::milliseconds(key.delayMillis);
   // Pauses since the last event took part of the time already; the output
   // sees even a wait of nothing, its moment to look at its own keys.
-  output_->sleep(std::max(wanted - elapsed_, std::chrono::microseconds(0)));
+  output_->sleep(std::max(wanted - paused_, std::chrono::microseconds(0)));
 }
 
 void ReplayingPlatform::show(const Grid& grid) {

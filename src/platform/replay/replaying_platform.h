@@ -33,7 +33,11 @@ class GameEndWatch {
   void shown(const Grid& grid);
   // Before each input given to the game.
   void input();
-  void saved() { ending_ = Ending::saved; }
+  // A write that went well, which ends the game only at the save question:
+  // a resume writes too.
+  void saved() {
+    if (ending_ == Ending::saving) ending_ = Ending::saved;
+  }
   void retired(const Retirement& retirement);
 
   Ending ending() const { return ending_; }
@@ -96,6 +100,7 @@ class ReplayingPlatform final : public Platform {
   std::int32_t pollsLeft_ = 0;            // of the run being given back
   std::int32_t quiet_ = 0;                // sleeps, tones and key waits since the last event
   std::chrono::microseconds elapsed_{0};  // recorded time since the last event
+  std::chrono::microseconds paused_{0};   // that time, before the event taken
   GameEndWatch watch_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/terminal/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifndef KL_VERSION
 #define KL_VERSION "unknown"
@@ -10,21 +11,170 @@ namespace kl {
 
 namespace {
 
-std::optional<ColorMode> colorModeNamed(std::string_view value) {
-  if (value == "16") return ColorMode::bright;
-  if (value == "8") return ColorMode::eight;
-  if (value == "0") return ColorMode::none;
-  return std::nullopt;
+using Action = CommandLine::Action;
+
+std::string takeMute(CommandLine& line, std::string_view) {
+  line.mute = true;
+  return {};
 }
+
+std::string takeKeepScreen(CommandLine& line, std::string_view) {
+  line.keepScreen = true;
+  return {};
+}
+
+std::string takeColors(CommandLine& line, std::string_view value) {
+  if (value == "16") {
+    line.colors = ColorMode::bright;
+  } else if (value == "8") {
+    line.colors = ColorMode::eight;
+  } else if (value == "0") {
+    line.colors = ColorMode::none;
+  } else {
+    return "--colors takes 16, 8 or 0, not '" + printable(value) + "'";
+  }
+  return {};
+}
+
+std::string takeSaveDir(CommandLine& line, std::string_view value) {
+  if (value.empty()) return "--save-dir needs a folder";
+  line.saveIn = CommandLine::SaveIn::folder;
+  line.saveDir = value;
+  return {};
+}
+
+std::string takeDataSaveDir(CommandLine& line, std::string_view) {
+  line.saveIn = CommandLine::SaveIn::dataFolder;
+  line.saveDir.clear();
+  return {};
+}
+
+std::string takeRecord(CommandLine& line, std::string_view value) {
+  if (value.empty()) return "--record needs a file";
+  line.recordFile = value;
+  return {};
+}
+
+std::string takeNoRecord(CommandLine& line, std::string_view) {
+  line.noRecord = true;
+  return {};
+}
+
+std::string takeReplay(CommandLine& line, std::string_view value) {
+  if (value.empty()) return "--replay needs a file";
+  line.action = Action::replay;
+  line.replayFile = value;
+  return {};
+}
+
+std::string takeSpeed(CommandLine& line, std::string_view value) {
+  // A plain decimal number: digits, at most one point.
+  const bool number = !value.empty() && value.size() <= 12 &&
+                      value.find_first_not_of("0123456789.") == std::string_view::npos &&
+                      value.find('.') == value.rfind('.') && value != ".";
+  if (!number)
+    return "--speed takes a number, 0 for as fast as can be, not '" + printable(value) + "'";
+  line.speed = std::strtod(std::string(value).c_str(), nullptr);
+  return {};
+}
+
+std::string takeCast(CommandLine& line, std::string_view value) {
+  if (value.empty()) return "--cast needs a file";
+  line.castFile = value;
+  return {};
+}
+
+std::string takeVerify(CommandLine& line, std::string_view value) {
+  if (value.empty()) return "--verify needs a file";
+  line.action = Action::verify;
+  line.replayFile = value;
+  return {};
+}
+
+std::string takeScores(CommandLine& line, std::string_view) {
+  line.action = Action::scores;
+  return {};
+}
+
+std::string takeHelp(CommandLine& line, std::string_view) {
+  line.action = Action::help;
+  return {};
+}
+
+std::string takeVersion(CommandLine& line, std::string_view) {
+  line.action = Action::version;
+  return {};
+}
+
+constexpr CommandLineOption kOptions[] = {
+    {"--mute", "", "", "", "play without sound (also KESTRALOMBARDINE_MUTE=1)", takeMute},
+    {"--colors", "", "16|8|0", "a number: 16, 8 or 0",
+     "16: bright colours as SGR 90-97 (the default unless the terminal's\n"
+     "description says it has no colour); 8: bright colours as bold, for a\n"
+     "terminal of eight colours; 0: no colour codes at all (also NO_COLOR\n"
+     "set and not empty)",
+     takeColors},
+    {"--keep-screen", "", "", "",
+     "play on the shell's screen and leave the last one there, rather\n"
+     "than on the terminal's alternate screen",
+     takeKeepScreen},
+    {"--save-dir", "", "DIR", "a folder",
+     "keep the saved game in DIR, made if missing (also\nKESTRALOMBARDINE_SAVE_DIR=DIR)",
+     takeSaveDir},
+    {"--xdg-save-dir", "", "", "",
+     "keep it in $XDG_DATA_HOME/kestralombardine (by default\n"
+     "~/.local/share/kestralombardine), as the menu entry does",
+     takeDataSaveDir},
+    {"--record", "", "FILE", "a file", "record the game in FILE rather than in the replays folder",
+     takeRecord},
+    {"--no-record", "", "", "", "record nothing", takeNoRecord},
+    {"--replay", "", "FILE", "a file",
+     "watch a recorded game at its pace: space pauses, + and - change\n"
+     "the speed, q ends",
+     takeReplay},
+    {"--speed", "", "N", "a number",
+     "with --replay: N times faster; 0 as fast as the screen allows", takeSpeed},
+    {"--cast", "", "OUT", "a file",
+     "with --replay: write the game as an asciicast v2 file OUT (for\n"
+     "asciinema play and its web player) rather than show it",
+     takeCast},
+    {"--verify", "", "FILE", "a file",
+     "play a recorded game through without a screen and print how it\n"
+     "ended: its date, cash, bank, debt and net worth",
+     takeVerify},
+    {"--scores", "", "", "",
+     "print the hall of fame, the ten best retirements, and exit; a\n"
+     "retirement whose replay verifies to its fortune is marked",
+     takeScores, true},
+    {"--help", "-h", "", "", "show this help and exit", takeHelp, true},
+    {"--version", "", "", "", "show the version and exit", takeVersion, true},
+};
 
 CommandLine refuse(std::string error) {
   CommandLine line;
-  line.action = CommandLine::Action::refuse;
+  line.action = Action::refuse;
   line.error = std::move(error);
   return line;
 }
 
+// What the options ask for together.
+std::string conflict(const CommandLine& line) {
+  const bool watching = line.action == Action::replay;
+  if (line.speed != 1 && !watching) return "--speed goes with --replay";
+  if (!line.castFile.empty() && !watching) return "--cast goes with --replay";
+  if (!line.castFile.empty() && line.speed != 1)
+    return "--cast keeps the recorded pace: no --speed";
+  if (line.action != Action::play && (!line.recordFile.empty() || line.noRecord))
+    return std::string(line.noRecord ? "--no-record" : "--record") + " goes with play only";
+  if (!line.recordFile.empty() && line.noRecord) return "--record and --no-record contradict";
+  return {};
+}
+
 }  // namespace
+
+std::span<const CommandLineOption> commandLineOptions() {
+  return kOptions;
+}
 
 std::string printable(std::string_view word) {
   std::string out;
@@ -46,53 +196,39 @@ CommandLine parseCommandLine(std::span<const std::string_view> args, const char*
   // Any value but empty or 0 silences the game.
   const std::string_view mute = muteVariable != nullptr ? muteVariable : "";
   line.mute = !mute.empty() && mute != "0";
+  Action chosen = Action::play;  // by --replay or --verify, whichever came
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      line.action = CommandLine::Action::help;
-      return line;
+    const std::string_view name = arg.substr(0, arg.find('='));
+    const CommandLineOption* option = nullptr;
+    for (const CommandLineOption& o : kOptions)
+      if (arg == o.name || (!o.alias.empty() && arg == o.alias) ||
+          (!o.argument.empty() && name == o.name))
+        option = &o;
+    if (option == nullptr) {
+      return refuse((arg.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                    printable(arg) + "'");
     }
-    if (arg == "--version") {
-      line.action = CommandLine::Action::version;
-      return line;
-    }
-    if (arg == "--mute") {
-      line.mute = true;
-    } else if (arg == "--colors" || arg.starts_with("--colors=")) {
-      std::string_view value;
-      if (arg != "--colors") {
-        value = arg.substr(arg.find('=') + 1);
+    std::string_view value;
+    if (!option->argument.empty()) {
+      if (arg != option->name) {
+        value = arg.substr(name.size() + 1);
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        return refuse("--colors needs a number: 16, 8 or 0");
+        return refuse(std::string(option->name) + " needs " + std::string(option->needs));
       }
-      line.colors = colorModeNamed(value);
-      if (!line.colors) {
-        return refuse("--colors takes 16, 8 or 0, not '" + printable(value) + "'");
-      }
-    } else if (arg == "--save-dir" || arg.starts_with("--save-dir=")) {
-      std::string_view value;
-      if (arg != "--save-dir") {
-        value = arg.substr(arg.find('=') + 1);
-      } else if (i + 1 < args.size()) {
-        value = args[++i];
-      }
-      if (value.empty()) return refuse("--save-dir needs a folder");
-      line.saveIn = CommandLine::SaveIn::folder;
-      line.saveDir = value;
-    } else if (arg == "--xdg-save-dir") {
-      line.saveIn = CommandLine::SaveIn::dataFolder;
-      line.saveDir.clear();
-    } else if (arg == "--scores") {
-      line.action = CommandLine::Action::scores;
-      return line;
-    } else if (arg.starts_with("-")) {
-      return refuse("unknown option '" + printable(arg) + "'");
-    } else {
-      return refuse("unexpected argument '" + printable(arg) + "'");
+    }
+    const Action before = line.action;
+    if (std::string error = option->take(line, value); !error.empty()) return refuse(error);
+    if (option->ends) return line;
+    if (line.action != before) {
+      if (chosen != Action::play && chosen != line.action)
+        return refuse("--replay and --verify cannot go together");
+      chosen = line.action;
     }
   }
+  if (std::string error = conflict(line); !error.empty()) return refuse(error);
   return line;
 }
 
@@ -113,33 +249,52 @@ SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
 }
 
 std::string helpText() {
-  return "Usage: kestralombardine [--mute] [--colors 16|8|0] [--save-dir DIR | --xdg-save-dir]\n"
-         "       kestralombardine --scores | --help | --version\n"
-         "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
-         "\n"
-         "  --mute         play without sound (also KESTRALOMBARDINE_MUTE=1)\n"
-         "  --colors 16    bright colours as SGR 90-97 (the default unless the\n"
-         "                 terminal's description says it has no colour)\n"
-         "  --colors 8     bright colours as bold, for a terminal of eight colours\n"
-         "  --colors 0     no colour codes at all (also NO_COLOR set and not empty)\n"
-         "  --save-dir DIR keep the saved game in DIR, made if missing (also\n"
-         "                 KESTRALOMBARDINE_SAVE_DIR=DIR)\n"
-         "  --xdg-save-dir keep it in $XDG_DATA_HOME/kestralombardine (by default\n"
-         "                 ~/.local/share/kestralombardine), as the menu entry does\n"
-         "  --scores       print the hall of fame, the ten best retirements, and exit\n"
-         "  -h, --help     show this help and exit\n"
-         "      --version  show the version and exit\n"
-         "\n"
-         "Key 8 at any one-key question ends the game and offers to save it to\n"
-         "NAM$.DAT, in the current folder unless an option or the variable names\n"
-         "another; the next start offers to resume it. Each retirement goes into\n"
-         "the hall of fame, in $XDG_DATA_HOME/kestralombardine/hall-of-fame.\n"
-         "\n"
-         "Exit status:\n"
-         "  0    the game ended (quit, or saved)\n"
-         "  1    failure (no usable terminal, a file or arithmetic error)\n"
-         "  2    a wrong option, or a save folder that cannot be used\n"
-         "  130  Break (Ctrl+C)\n";
+  std::string text =
+      "Usage: kestralombardine [OPTION]...\n"
+      "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
+      "\n";
+  constexpr std::size_t kHelpColumn = 22;
+  for (const CommandLineOption& o : kOptions) {
+    std::string names = o.alias.empty() ? "      " : std::string(o.alias) + ", ";
+    names += o.name;
+    if (!o.argument.empty()) names += " " + std::string(o.argument);
+    text += "  " + names;
+    // The help's lines, the first beside the names or below them if they are long.
+    std::string_view help = o.help;
+    bool first = true;
+    while (!help.empty()) {
+      const std::size_t end = help.find('\n');
+      const std::string_view lineText = help.substr(0, end);
+      const std::size_t at = first ? names.size() + 2 : 0;
+      if (first && at + 1 > kHelpColumn) {
+        text += "\n";
+        text += std::string(kHelpColumn, ' ');
+      } else {
+        text += std::string(kHelpColumn - at, ' ');
+      }
+      text += std::string(lineText) + "\n";
+      first = false;
+      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+    }
+  }
+  text +=
+      "\n"
+      "Key 8 at any one-key question ends the game and offers to save it to\n"
+      "NAM$.DAT, in the current folder unless an option or the variable names\n"
+      "another; the next start offers to resume it. Each retirement goes into\n"
+      "the hall of fame, in $XDG_DATA_HOME/kestralombardine/hall-of-fame. Each\n"
+      "game is recorded in $XDG_DATA_HOME/kestralombardine/replays/, the newest\n"
+      "50 kept.\n"
+      "\n"
+      "Exit status:\n"
+      "  0    the game ended (quit, or saved); a replay played through\n"
+      "  1    failure (no usable terminal, a file or arithmetic error), or a\n"
+      "       file that is no replay (damaged, truncated, too large, newer)\n"
+      "  2    a wrong option, or a save folder that cannot be used\n"
+      "  3    a replay that the game does not follow (another version, an\n"
+      "       edited file)\n"
+      "  130  Break (Ctrl+C)\n";
+  return text;
 }
 
 std::string versionText() {

@@ -1,7 +1,8 @@
 #pragma once
 // What the command line asks for: play (with or without sound, with a colour
-// mode, saving in a chosen folder), or only print the help, the version or
-// the hall of fame.
+// mode, saving in a chosen folder, recorded or not), watch or verify a
+// replay, or only print the help, the version or the hall of fame. Every
+// option is one row of the table below, which the parser and --help read.
 #include <optional>
 #include <span>
 #include <string>
@@ -12,9 +13,11 @@
 namespace kl {
 
 struct CommandLine {
-  enum class Action { play, help, version, scores, refuse };
+  enum class Action { play, replay, verify, help, version, scores, refuse };
   Action action = Action::play;
   bool mute = false;
+  // Play on the shell's screen and leave the last one there.
+  bool keepScreen = false;
   // Empty: the terminal's own description decides.
   std::optional<ColorMode> colors;
   // Where the save file goes, if an option says: a named folder, or the
@@ -22,9 +25,34 @@ struct CommandLine {
   enum class SaveIn { unset, folder, dataFolder };
   SaveIn saveIn = SaveIn::unset;
   std::string saveDir;  // for SaveIn::folder
+  // Where the game is recorded: a chosen file, else the replays folder,
+  // unless noRecord.
+  std::string recordFile;
+  bool noRecord = false;
+  // The replay to watch (Action::replay) or verify (Action::verify).
+  std::string replayFile;
+  // Watching: so many times faster, 0 as fast as the screen allows.
+  double speed = 1;
+  // Watching into an asciicast file rather than on the terminal.
+  std::string castFile;
   // For refuse: one line saying what is wrong.
   std::string error;
 };
+
+// One option: its name, another spelling, the name of its argument (empty:
+// it takes none) and what the argument must be, its lines in --help, and
+// what it does to the command line (an error, or empty). An option that ends
+// reads no further word.
+struct CommandLineOption {
+  std::string_view name;
+  std::string_view alias;
+  std::string_view argument;
+  std::string_view needs;
+  std::string_view help;
+  std::string (*take)(CommandLine& line, std::string_view argument);
+  bool ends = false;
+};
+std::span<const CommandLineOption> commandLineOptions();
 
 // The arguments after the program's name; muteVariable is the value of
 // KESTRALOMBARDINE_MUTE, null when it is not set.

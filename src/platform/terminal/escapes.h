@@ -36,6 +36,15 @@ inline constexpr std::string_view kRestore = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 // The same for a terminal that cannot hide its cursor.
 inline constexpr std::string_view kRestoreShownCursor = "\x1b[0m\x1b[25;1H\r\n";
 
+// Mode 1049 set: the cursor saved and the alternate screen taken, which a
+// full-screen program draws on while the shell's screen waits unchanged.
+inline constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+// What gives the terminal back from the alternate screen: default colours,
+// the cursor shown, then the shell's screen and its cursor as they were.
+inline constexpr std::string_view kRestoreFromAlternate = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The same for a terminal that cannot hide its cursor.
+inline constexpr std::string_view kRestoreFromAlternateShownCursor = "\x1b[0m\x1b[?1049l";
+
 // SGR parameters.
 inline constexpr int kSgrReset = 0;
 inline constexpr int kSgrBold = 1;
@@ -59,6 +68,17 @@ inline void appendMove(std::string& out, int count, char final) {
   out += kCsi;
   if (count != 1) out += std::to_string(count);
   out += final;
+}
+
+// xterm's window operation 8: the text area resized to rows x cols
+// characters; terminals without it ignore it.
+inline void appendWindowSize(std::string& out, int rows, int cols) {
+  out += kCsi;
+  out += "8;";
+  out += std::to_string(rows);
+  out += ';';
+  out += std::to_string(cols);
+  out += 't';
 }
 
 // CUP row;col in its shortest form: column 1 and row 1 are the defaults.

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +36,31 @@ int gWakeWrite = -1;
 // as it was.
 int gOutput = STDOUT_FILENO;
 termios gSaved{};
-// What gives the terminal back, chosen before any handler can need it.
-std::string_view gRestore = esc::kRestore;
+// What gives the terminal back, for the emergency restore too: two buffers,
+// the one in use named by gRestoreIndex, so that a handler never reads one
+// half written.
+struct RestoreText {
+  std::array<char, 96> bytes{};
+  std::size_t size = 0;
+};
+std::array<RestoreText, 2> gRestoreTexts{};
+volatile sig_atomic_t gRestoreIndex = 0;
 volatile sig_atomic_t gActive = 0;  // a session owns the terminal
+
+void setRestore(std::string_view text) {
+  const int next = 1 - gRestoreIndex;
+  RestoreText& target = gRestoreTexts[static_cast<std::size_t>(next)];
+  target.size = std::min(text.size(), target.bytes.size());
+  std::copy_n(text.begin(), target.size, target.bytes.begin());
+  // Written whole before a handler can take it.
+  std::atomic_signal_fence(std::memory_order_release);
+  gRestoreIndex = next;
+}
+
+std::string_view restoreText() {
+  const RestoreText& text = gRestoreTexts[static_cast<std::size_t>(gRestoreIndex)];
+  return std::string_view(text.bytes.data(), text.size);
+}
 
 // Signals that end the program: the terminal is restored, then the signal
 // does what it would have done.
@@ -55,9 +79,10 @@ std::size_t gPreviousCount = 0;
 // Async-signal-safe: write() and tcsetattr() only.
 void emergencyRestore() {
   if (!gActive) return;
+  const std::string_view restore = restoreText();
   std::size_t done = 0;
-  while (done < gRestore.size()) {
-    const ssize_t n = ::write(gOutput, gRestore.data() + done, gRestore.size() - done);
+  while (done < restore.size()) {
+    const ssize_t n = ::write(gOutput, restore.data() + done, restore.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -118,7 +143,9 @@ bool takeFlag(volatile sig_atomic_t& flag) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(const TerminalAbilities& abilities) {
+TerminalSession::TerminalSession(const TerminalAbilities& abilities, Screen screen)
+    : cursorVisibility_(abilities.cursorVisibility),
+      alternateScreen_(screen == Screen::alternate && abilities.alternateScreen) {
   if (gActive) throw TerminalError("the terminal is already in use");
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw TerminalError("this game must be run in a terminal (stdin and stdout must be a tty)");
@@ -131,7 +158,7 @@ TerminalSession::TerminalSession(const TerminalAbilities& abilities) {
     throw TerminalError("this terminal cannot position the cursor as the game needs (TERM=" +
                         printable(term) + ")");
   }
-  gRestore = abilities.cursorVisibility ? esc::kRestore : esc::kRestoreShownCursor;
+  updateRestore();
   if (::tcgetattr(STDIN_FILENO, &gSaved) != 0) {
     throw TerminalError(std::string("cannot read the terminal's modes: ") + std::strerror(errno));
   }
@@ -157,12 +184,14 @@ TerminalSession::TerminalSession(const TerminalAbilities& abilities) {
 
   for (const int sig : kFatalSignals) install(sig, onFatalSignal);
   for (const int sig : kFlagSignals) install(sig, onFlagSignal);
-  // The first frame erases the screen; nothing is sent before it.
   enterRaw();
+  // The first frame erases the screen; nothing but the change of screens is
+  // sent before it.
+  enterScreen();
 }
 
 TerminalSession::~TerminalSession() {
-  restore();
+  restore(farewell_);
   uninstall();
   ::close(gWakeRead);
   ::close(gWakeWrite);
@@ -188,10 +217,42 @@ void TerminalSession::enterRaw() {
   gActive = 1;
 }
 
-void TerminalSession::restore() {
+void TerminalSession::updateRestore() {
+  std::string text;
+  if (sizeToRestore_) esc::appendWindowSize(text, sizeToRestore_->rows, sizeToRestore_->cols);
+  if (alternateScreen_) {
+    text += cursorVisibility_ ? esc::kRestoreFromAlternate : esc::kRestoreFromAlternateShownCursor;
+  } else {
+    text += cursorVisibility_ ? esc::kRestore : esc::kRestoreShownCursor;
+  }
+  setRestore(text);
+}
+
+void TerminalSession::enterScreen() {
+  if (!alternateScreen_) return;
+  try {
+    write(esc::kEnterAlternateScreen);
+  } catch (const TerminalGone&) {
+    // The next write says so where it matters.
+  }
+}
+
+void TerminalSession::sayAtEnd(const std::vector<std::string>& lines) {
+  farewell_.clear();
+  if (!alternateScreen_) return;
+  for (const std::string& line : lines) {
+    farewell_ += line;
+    farewell_ += esc::kNewLine;
+  }
+}
+
+void TerminalSession::restore(std::string_view after) {
   if (!gActive) return;
   try {
-    write(gRestore);
+    // In one write, so that a terminal that takes no output holds neither.
+    std::string bytes(restoreText());
+    bytes += after;
+    write(bytes);
   } catch (const TerminalGone&) {
     // Nobody is left to see it; the modes are still put back.
   }
@@ -238,6 +299,7 @@ void TerminalSession::suspend() {
   ::raise(SIGTSTP);
   ::sigaction(SIGTSTP, &ours, nullptr);
   enterRaw();
+  enterScreen();
 }
 
 bool TerminalSession::write(std::string_view bytes) {
@@ -275,6 +337,14 @@ bool TerminalSession::waitForOutput() {
     while (::read(gWakeRead, buffer, sizeof buffer) > 0) {
     }
   }
+}
+
+void TerminalSession::askForSize(Size wanted, Size old) {
+  sizeToRestore_ = old;
+  updateRestore();
+  std::string request;
+  esc::appendWindowSize(request, wanted.rows, wanted.cols);
+  write(request);
 }
 
 TerminalSession::Size TerminalSession::size() const {

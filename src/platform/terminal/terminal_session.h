@@ -1,9 +1,13 @@
 #pragma once
-// The terminal as the program borrows it: raw mode on the normal screen, the
-// signals that concern it, and the way back to the state the shell left. One
-// session exists at a time; its destructor undoes everything.
+// The terminal as the program borrows it: raw mode, on the alternate screen
+// where the terminal has one, the signals that concern it, and the way back
+// to the state the shell left. One session exists at a time; its destructor
+// undoes everything.
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminfo.h"
 
@@ -20,7 +24,12 @@ class TerminalSession {
   // Throws TerminalError when stdin or stdout is not a terminal or the
   // terminal cannot position the cursor. The abilities say how to give the
   // terminal back.
-  explicit TerminalSession(const TerminalAbilities& abilities = {});
+  // alternate: play on the terminal's alternate screen where its entry has
+  // one, the shell's screen coming back whole at the end; keep: on the
+  // shell's screen, where the last frame stays.
+  enum class Screen { alternate, keep };
+  explicit TerminalSession(const TerminalAbilities& abilities = {},
+                           Screen screen = Screen::alternate);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -56,12 +65,35 @@ class TerminalSession {
   // The terminal's size; 25x80 when it cannot tell.
   Size size() const;
 
+  // Asks the terminal to take the wanted size (xterm's window operation,
+  // which VTE's terminals honour too and others ignore) and to go back to
+  // `old` at the end. The answer, if any, comes as a resize.
+  void askForSize(Size wanted, Size old);
+
+  // Whether the game plays on the alternate screen, so that the shell's
+  // screen comes back as it was.
+  bool onAlternateScreen() const { return alternateScreen_; }
+  // Lines, each of printable characters, written on the shell's screen once
+  // it is back at the end: what the game's last screen said. Nothing where
+  // the last screen stays in place.
+  void sayAtEnd(const std::vector<std::string>& lines);
+
  private:
-  void restore();
+  // Gives the terminal back, then writes `after` on it.
+  void restore(std::string_view after = {});
+  // Makes what restore sends, for the emergency restore too.
+  void updateRestore();
+  // The alternate screen taken, where it is played on.
+  void enterScreen();
   // Sleeps until the terminal takes output; false when it is given up.
   bool waitForOutput();
 
   bool outputStalled_ = false;
+  bool cursorVisibility_ = true;
+  bool alternateScreen_ = false;
+  // The size the terminal is given back at the end, when the game changed it.
+  std::optional<Size> sizeToRestore_;
+  std::string farewell_;
 };
 
 }  // namespace kl

@@ -61,6 +61,7 @@ TerminalAbilities fromEntry(const char* term) {
   abilities.bold = lists("bold", "\x1b[1m");
   abilities.blink = lists("blink", "\x1b[5m");
   abilities.reverse = lists("rev", "\x1b[7m");
+  abilities.alternateScreen = lists("smcup", "\x1b[?1049h") && lists("rmcup", "\x1b[?1049l");
   ::del_curterm(cur_term);
   cur_term = nullptr;
   return abilities;

@@ -26,6 +26,7 @@ struct TerminalAbilities {
   bool bold = true;              // bold: SGR 1
   bool blink = true;             // blink: SGR 5
   bool reverse = true;           // rev: SGR 7
+  bool alternateScreen = true;   // smcup and rmcup: CSI ?1049 h and l
 };
 
 // Reads the entry of TERM once.

@@ -152,12 +152,96 @@ TEST(CommandLine, MuteVariableSilencesUnlessEmptyOrZero) {
   EXPECT_TRUE(parse({"--mute"}, "0").mute);
 }
 
-TEST(CommandLine, HelpNamesTheOptionsAndExitStatuses) {
+TEST(CommandLine, KeepScreenOnlyWhenAskedFor) {
+  EXPECT_FALSE(parse({"--mute"}).keepScreen);
+  const CommandLine line = parse({"--keep-screen", "--colors", "8"});
+  EXPECT_EQ(line.action, Action::play);
+  EXPECT_TRUE(line.keepScreen);
+  EXPECT_EQ(line.colors, ColorMode::eight);
+}
+
+TEST(CommandLine, ReplayOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--record", "game.replay"}, Action::play, ""},
+      {{"--no-record", "--mute"}, Action::play, ""},
+      {{"--replay", "a.replay"}, Action::replay, ""},
+      {{"--replay=a.replay", "--speed", "0"}, Action::replay, ""},
+      {{"--speed=2.5", "--replay", "a.replay"}, Action::replay, ""},
+      {{"--replay", "a.replay", "--cast", "a.cast"}, Action::replay, ""},
+      {{"--verify", "a.replay"}, Action::verify, ""},
+      {{"--record"}, Action::refuse, "--record needs a file"},
+      {{"--replay="}, Action::refuse, "--replay needs a file"},
+      {{"--verify"}, Action::refuse, "--verify needs a file"},
+      {{"--replay", "a", "--speed"}, Action::refuse, "--speed needs a number"},
+      {{"--replay", "a", "--speed", "-1"},
+       Action::refuse,
+       "--speed takes a number, 0 for as fast as can be, not '-1'"},
+      {{"--replay", "a", "--speed", "1.2.3"},
+       Action::refuse,
+       "--speed takes a number, 0 for as fast as can be, not '1.2.3'"},
+      {{"--speed", "2"}, Action::refuse, "--speed goes with --replay"},
+      {{"--cast", "a.cast"}, Action::refuse, "--cast goes with --replay"},
+      {{"--replay", "a", "--cast", "b", "--speed", "4"},
+       Action::refuse,
+       "--cast keeps the recorded pace: no --speed"},
+      {{"--replay", "a", "--verify", "b"},
+       Action::refuse,
+       "--replay and --verify cannot go together"},
+      {{"--verify", "a", "--record", "b"}, Action::refuse, "--record goes with play only"},
+      {{"--replay", "a", "--no-record"}, Action::refuse, "--no-record goes with play only"},
+      {{"--record", "a", "--no-record"}, Action::refuse, "--record and --no-record contradict"},
+      {{"--no-record=x"}, Action::refuse, "unknown option '--no-record=x'"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.args);
+    const std::string words = std::string(c.args.front());
+    EXPECT_EQ(line.action, c.action) << words;
+    EXPECT_EQ(line.error, c.error) << words;
+  }
+  const CommandLine watch = parse({"--replay", "a.replay", "--speed", "0.5"});
+  EXPECT_EQ(watch.replayFile, "a.replay");
+  EXPECT_EQ(watch.speed, 0.5);
+  EXPECT_EQ(parse({"--replay", "a", "--cast", "b.cast"}).castFile, "b.cast");
+  EXPECT_EQ(parse({"--verify", "v"}).replayFile, "v");
+  EXPECT_EQ(parse({"--record", "r"}).recordFile, "r");
+  EXPECT_TRUE(parse({"--no-record"}).noRecord);
+}
+
+// Every option of the table is in --help, the README and the manual page,
+// with its argument.
+TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
+  const auto fileText = [](const char* path) {
+    std::ifstream in(std::string(KL_SOURCE_DIR) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   const std::string help = helpText();
+  const std::string readme = fileText("README.md");
+  const std::string manual = fileText("docs/kestralombardine.6.in");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  // roff writes each minus as \-.
+  const auto roff = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const CommandLineOption& option : commandLineOptions()) {
+    std::string spelled(option.name);
+    if (!option.argument.empty()) spelled += " " + std::string(option.argument);
+    const std::string listed =
+        option.alias.empty() ? spelled : std::string(option.alias) + ", " + spelled;
+    EXPECT_NE(help.find("  " + listed), std::string::npos) << listed;
+    EXPECT_NE(readme.find(std::string(option.name)), std::string::npos) << option.name;
+    EXPECT_NE(manual.find(roff(option.name)), std::string::npos) << option.name;
+  }
   for (const char* text :
-       {"--mute", "--colors 8", "--version", "KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT",
-        "--save-dir DIR", "KESTRALOMBARDINE_SAVE_DIR", "--xdg-save-dir",
-        "~/.local/share/kestralombardine", "--scores", "  0 ", "  1 ", "  2 ", "  130 "}) {
+       {"KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT", "KESTRALOMBARDINE_SAVE_DIR",
+        "~/.local/share/kestralombardine", "replays/", "  0 ", "  1 ", "  2 ", "  3 ", "  130 "}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(versionText().starts_with("kestralombardine 1."));

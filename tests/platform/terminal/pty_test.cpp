@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -114,7 +115,7 @@ class PtyProgram {
   explicit PtyProgram(const std::string& term = "xterm-256color",
                       const std::vector<int>& ignored = {}, std::vector<std::string> arguments = {},
                       const std::vector<std::string>& environment = {},
-                      Launch launch = Launch::alone) {
+                      Launch launch = Launch::alone, int rows = 25, int cols = 80) {
     // The hall of fame and any save stay in the test's own folder.
     std::vector<std::string> overrides = {"TERM=" + term,
                                           "LC_ALL=C.UTF-8",
@@ -134,8 +135,8 @@ class PtyProgram {
     arguments.insert(arguments.begin(), path);
     std::vector<char*> argv = pointers(arguments);
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       if (::chdir(dir_.path.c_str()) != 0) ::_exit(126);
@@ -286,6 +287,14 @@ bool cooked(const termios& t) {
   return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
 }
 
+// How the output ends when the game played on the alternate screen: the
+// shell's screen given back, then these lines written on it.
+std::string shellScreenEnding(const std::vector<std::string>& lines) {
+  std::string out(esc::kRestoreFromAlternate);
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
 #define REQUIRE_BINARY()                                             \
   do {                                                               \
     if (binary() == nullptr) GTEST_SKIP() << "KL_BINARY is not set"; \
@@ -317,7 +326,7 @@ TEST_F(PtyTest, FirstScreenShowsTheCreditsBoxAndWaitingCostsNoCpu) {
   if (!p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s)) {
     GTEST_SKIP() << "the program does not draw the credits box yet";
   }
-  EXPECT_FALSE(p.screen().alternateScreenUsed());
+  EXPECT_TRUE(p.screen().onAlternateScreen());
   EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
   EXPECT_FALSE(p.screen().cursorVisible());
 
@@ -337,7 +346,7 @@ TEST_F(PtyTest, FirstScreenShowsTheCreditsBoxAndWaitingCostsNoCpu) {
   p.send("\x03");
   ASSERT_TRUE(p.waitExit(5s).has_value());
   EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
-  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(p.output().ends_with(shellScreenEnding({"*Break*", "The game was not saved."})));
 }
 
 // A whole session as a player has it: start-up, the main screen, a save with
@@ -372,26 +381,59 @@ TEST_F(PtyTest, PlaysFromTheTitleToTheMainScreenAndSaves) {
   const std::optional<int> status = p.waitExit(5s);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
-  EXPECT_TRUE(p.screen().screenContains(U"HongKong Warehouse")) << "the screen keeps its contents";
+  // The shell's screen back as it was, and where the game went.
+  const std::string saved = (std::filesystem::canonical(p.folder()) / "NAM$.DAT").string();
+  EXPECT_TRUE(p.output().ends_with(shellScreenEnding({"The game is saved in " + saved + "."})))
+      << p.output().substr(p.output().size() - 100);
+  EXPECT_FALSE(p.screen().onAlternateScreen());
+  EXPECT_FALSE(p.screen().screenContains(U"HongKong Warehouse"));
+  EXPECT_EQ(p.screen().rowText(1).substr(0, 21), U"The game is saved in ");
+  EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
   std::ifstream save(p.folder() + "/NAM$.DAT", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(bytes.starts_with("2,1850,0,0,")) << bytes;
   EXPECT_TRUE(bytes.ends_with("\r\n\x1a")) << bytes;
 }
 
+// On the alternate screen, the shell's screen comes back with the last
+// words below what it showed; with --keep-screen, or on a terminal whose
+// entry has no alternate screen, the last screen stays with them on it.
 TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
-  PtyProgram p;
-  waitForFirstScreen(p);
-  EXPECT_FALSE(cooked(p.modes())) << "raw mode while running";
-  p.send("\x03");
-  const std::optional<int> status = p.waitExit(5s);
-  ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
-  EXPECT_TRUE(WIFEXITED(*status));
-  EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
-  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
-  EXPECT_TRUE(p.screen().cursorVisible());
-  EXPECT_TRUE(cooked(p.modes()));
+  const struct {
+    const char* term;
+    std::vector<std::string> arguments;
+    bool alternate;
+  } cases[] = {
+      {"xterm-256color", {}, true},
+      {"xterm-256color", {"--keep-screen"}, false},
+      {"linux", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.arguments.empty() ? "" : " --keep-screen"));
+    PtyProgram p(c.term, {}, c.arguments);
+    // The shell's screen, with a prompt on it.
+    p.modelTerminal(test::VtScreen(25, 80, true, {}));
+    waitForFirstScreen(p);
+    EXPECT_EQ(p.screen().onAlternateScreen(), c.alternate);
+    EXPECT_FALSE(cooked(p.modes())) << "raw mode while running";
+    p.send("\x03");
+    const std::optional<int> status = p.waitExit(5s);
+    ASSERT_TRUE(status.has_value()) << "still running after Ctrl+C";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 130);
+    EXPECT_TRUE(p.screen().screenContains(U"*Break*"));
+    EXPECT_FALSE(p.screen().onAlternateScreen());
+    if (c.alternate) {
+      EXPECT_TRUE(p.output().ends_with(shellScreenEnding({"*Break*", "The game was not saved."})));
+      EXPECT_EQ(p.screen().rowText(1).substr(0, 7), U"*Break*");
+      EXPECT_FALSE(showsCreditsBox(p.screen()));
+    } else {
+      EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+      EXPECT_FALSE(p.screen().alternateScreenUsed());
+      EXPECT_EQ(p.output().find("The game"), std::string::npos);
+    }
+    EXPECT_TRUE(p.screen().cursorVisible());
+    EXPECT_TRUE(cooked(p.modes()));
+  }
 }
 
 TEST_F(PtyTest, EndingSignalsRestoreTheTerminalAndKill) {
@@ -402,7 +444,7 @@ TEST_F(PtyTest, EndingSignalsRestoreTheTerminalAndKill) {
     const std::optional<int> status = p.waitExit(5s);
     ASSERT_TRUE(status.has_value()) << strsignal(sig);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << strsignal(sig);
-    EXPECT_TRUE(p.output().ends_with(esc::kRestore)) << strsignal(sig);
+    EXPECT_TRUE(p.output().ends_with(esc::kRestoreFromAlternate)) << strsignal(sig);
     EXPECT_TRUE(cooked(p.modes())) << strsignal(sig);
   }
 }
@@ -453,7 +495,8 @@ TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
   ASSERT_NE(game, p.pid()) << "the program runs as the shell's job";
   p.send("\x1a");
   ASSERT_TRUE(p.waitStopped(game, 5s));
-  EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+  EXPECT_TRUE(p.output().ends_with(esc::kRestoreFromAlternate));
+  EXPECT_FALSE(p.screen().onAlternateScreen()) << "the shell's screen while stopped";
   EXPECT_TRUE(cooked(p.modes()));
 
   const std::size_t stoppedAt = p.output().size();
@@ -463,7 +506,9 @@ TEST_F(PtyTest, CtrlZStopsWithTheTerminalRestoredAndResumeRepaints) {
       << "no repaint after resuming";
   p.readUntil([] { return false; }, 200ms);
   EXPECT_FALSE(cooked(p.modes())) << "raw mode again";
-  EXPECT_EQ(p.screen().scrolls(), 1) << "only the stop's line end scrolled";
+  EXPECT_TRUE(p.screen().onAlternateScreen()) << "the game's screen again";
+  EXPECT_EQ(p.screen().scrolls(), 0) << "the screens change whole; nothing scrolls";
+  EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
 }
 
 // Where no shell could continue it, as in a terminal window started for the
@@ -492,6 +537,50 @@ TEST_F(PtyTest, TooSmallTerminalWaitsWithAMessageThenRepaints) {
   p.resize(25, 80);
   EXPECT_TRUE(p.readUntil([&] { return !p.screen().screenContains(U"80x25"); }, 5s))
       << "no repaint once the terminal is large enough";
+}
+
+// A terminal too small at start is asked to grow. One that does (as xterm
+// and the VTE terminals do) shows the game at once and gets its old size
+// back at the end; one that ignores the request gets the message, as a
+// terminal that shrinks later does.
+TEST_F(PtyTest, TooSmallTerminalAtStartIsAskedToGrowAndGetsItsSizeBack) {
+  const std::string grow = "\x1b[8;25;80t";
+  const std::string shrinkBack = "\x1b[8;24;80t";
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "grows" : "ignores the request");
+    PtyProgram p("xterm-256color", {}, {}, {}, Launch::alone, 24, 80);
+    ASSERT_TRUE(p.readUntil([&] { return p.output().find(grow) != std::string::npos; }, 5s))
+        << p.output();
+    if (answers) {
+      p.resize(25, 80);
+      ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+      EXPECT_FALSE(p.screen().screenContains(U"80x25")) << "no message once it has grown";
+    } else {
+      ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"80x25"); }, 5s));
+      p.resize(25, 80);
+      ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+    }
+    p.send("\x03");
+    ASSERT_TRUE(p.waitExit(5s).has_value());
+    // The old size asked for again as the terminal is given back.
+    EXPECT_NE(p.output().find(shrinkBack + std::string(esc::kRestoreFromAlternate)),
+              std::string::npos);
+    const std::vector<std::pair<int, int>> asked{{25, 80}, {24, 80}};
+    EXPECT_EQ(p.screen().sizeRequests(), asked);
+    EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
+  }
+}
+
+// A terminal of the right size is asked for nothing, then or later.
+TEST_F(PtyTest, ALargeEnoughTerminalIsNeverAskedToResize) {
+  PtyProgram p;
+  waitForFirstScreen(p);
+  p.resize(24, 80);
+  ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"80x25"); }, 5s));
+  p.resize(25, 80);
+  p.send("\x03");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  EXPECT_TRUE(p.screen().sizeRequests().empty());
 }
 
 // A key typed while the message hides the question answers nothing: the
@@ -601,7 +690,8 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   PtyProgram p("xterm-256color", {}, {}, capture.environment());
   waitForFirstScreen(p);
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
-  EXPECT_TRUE(capture.deviceOpened());
+  // No tone yet, so the sound library is not even asked for the device.
+  EXPECT_FALSE(capture.deviceOpened());
   p.send("\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
   p.send("tai\r");
@@ -628,6 +718,7 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
     clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
     heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
   }
+  EXPECT_TRUE(capture.deviceOpened());
   EXPECT_TRUE(clicked) << "heard:" << heard;
 }
 
@@ -763,6 +854,44 @@ TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
                              " is ignored: line 13 is not a retirement\n");
 }
 
+// A write killed between naming its temporary and renaming it leaves the
+// temporary behind. The next start removes those, in the save folder and
+// beside the hall of fame, and so does --scores; one that a game still
+// writes (it holds the temporary locked) stays.
+TEST(TerminalProgram, StaleTemporariesGoAtStartAndWithScoresButNotOnesInUse) {
+  REQUIRE_BINARY();
+  for (const bool scores : {true, false}) {
+    SCOPED_TRACE(scores ? "--scores" : "a game's start");
+    TempDir saves, data;
+    const std::string hall = data.path + "/kestralombardine";
+    std::filesystem::create_directory(hall);
+    std::vector<std::string> folders{hall};
+    if (!scores) folders.push_back(saves.path);
+    std::vector<int> locks;
+    for (const std::string& folder : folders) {
+      std::ofstream(folder + "/.nam-save-Stale1") << "left by a killed write";
+      std::ofstream(folder + "/.nam-save-InUse1") << "a write in progress";
+      locks.push_back(::open((folder + "/.nam-save-InUse1").c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + data.path};
+    if (scores) {
+      EXPECT_EQ(runWithoutTerminal({"--scores"}, env).status, 0);
+    } else {
+      PtyProgram p("xterm-256color", {}, {"--save-dir", saves.path}, env);
+      ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+      p.send("\x03");
+      ASSERT_TRUE(p.waitExit(5s).has_value());
+    }
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(folder);
+      EXPECT_FALSE(std::filesystem::exists(folder + "/.nam-save-Stale1"));
+      EXPECT_TRUE(std::filesystem::exists(folder + "/.nam-save-InUse1"));
+    }
+    for (const int fd : locks) ::close(fd);
+  }
+}
+
 TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
   REQUIRE_BINARY();
   TempDir dir;
@@ -823,12 +952,33 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
     const std::optional<int> status = p.waitExit(5s);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    const std::string after = p.output().substr(p.output().rfind(esc::kRestore));
+    const std::string after = p.output().substr(p.output().rfind(esc::kRestoreFromAlternate));
     if (usable) {
-      EXPECT_EQ(after, esc::kRestore);
+      EXPECT_EQ(after, shellScreenEnding({"The game was not saved."}));
       std::ifstream hall(p.folder() + "/data/kestralombardine/hall-of-fame");
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
-      EXPECT_EQ(line, "1851\t4\t2e+06\tTAI\n");
+      // Beside the retirement, its game's replay, which plays to the same
+      // fortune: --verify says so, and --scores marks it.
+      const std::string entry = "1851\t3\t2e+06\tTAI\t";
+      const std::string replays = p.folder() + "/data/kestralombardine/replays/";
+      ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
+      ASSERT_TRUE(line.ends_with(".replay\n")) << line;
+      const std::string replay = line.substr(entry.size(), line.size() - entry.size() - 1);
+      const auto run = [&](const std::string& args) {
+        const std::string command =
+            "XDG_DATA_HOME='" + p.folder() + "/data' '" + binary() + "' " + args;
+        std::string out;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+          char buffer[512];
+          for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+          ::pclose(pipe);
+        }
+        return out;
+      };
+      EXPECT_EQ(run("--verify '" + replay + "'"),
+                "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
+      EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, 0700u);

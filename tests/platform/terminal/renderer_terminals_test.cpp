@@ -27,16 +27,18 @@ struct Entry {
   bool backgroundErase;
   bool colors;
   VtLacks lacks;
+  bool alternateScreen;  // smcup and rmcup as CSI ?1049 h and l
 };
 constexpr Entry kEntries[] = {
     // No colour, no ech, no civis or cnorm; clear is home and ed.
     {"vt100",
      false,
      false,
-     {.eraseCharacters = true, .cursorVisibility = true, .eraseDisplay = true}},
-    {"linux", true, true, {.eraseDisplay = true}},
-    {"screen", false, true, {.eraseCharacters = true, .eraseDisplay = true}},
-    {"xterm-256color", true, true, {}},
+     {.eraseCharacters = true, .cursorVisibility = true, .eraseDisplay = true},
+     false},
+    {"linux", true, true, {.eraseDisplay = true}, false},
+    {"screen", false, true, {.eraseCharacters = true, .eraseDisplay = true}, true},
+    {"xterm-256color", true, true, {}, true},
 };
 
 TEST(TerminalEntries, TerminfoSaysWhatEachTerminalHas) {
@@ -49,6 +51,7 @@ TEST(TerminalEntries, TerminfoSaysWhatEachTerminalHas) {
     EXPECT_EQ(a.eraseCharacters, !e.lacks.eraseCharacters);
     EXPECT_EQ(a.cursorVisibility, !e.lacks.cursorVisibility);
     EXPECT_EQ(a.eraseDisplay, !e.lacks.eraseDisplay);
+    EXPECT_EQ(a.alternateScreen, e.alternateScreen);
     // What all four have.
     EXPECT_TRUE(a.cursorAddress && a.relativeMoves && a.eraseRowEnd && a.eraseBelow);
     EXPECT_TRUE(a.bold && a.blink && a.reverse);
@@ -59,7 +62,8 @@ TEST(TerminalEntries, TerminfoSaysWhatEachTerminalHas) {
   // One terminfo does not know is taken to be like the terminals in use today.
   const TerminalAbilities unknown = terminalAbilities("no-such-terminal-kl");
   EXPECT_FALSE(unknown.known);
-  EXPECT_TRUE(unknown.eraseCharacters && unknown.cursorVisibility && unknown.eraseDisplay);
+  EXPECT_TRUE(unknown.eraseCharacters && unknown.cursorVisibility && unknown.eraseDisplay &&
+              unknown.alternateScreen);
 }
 
 // Random changes of cells and of the cursor, runs of blanks among them.

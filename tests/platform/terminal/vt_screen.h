@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kl::test {
@@ -71,6 +72,9 @@ class VtScreen {
   int scrolls() const { return scrolls_; }
   int wraps() const { return wraps_; }
   bool alternateScreenUsed() const { return alternateScreen_; }
+  bool onAlternateScreen() const { return onAlternate_; }
+  // Each size asked for with xterm's window operation 8, rows and columns.
+  const std::vector<std::pair<int, int>>& sizeRequests() const { return sizeRequests_; }
   // Every SGR value fed so far, in order; an empty one is 0.
   const std::vector<int>& sgrValues() const { return sgrValues_; }
   const std::vector<std::string>& errors() const { return errors_; }
@@ -211,8 +215,10 @@ class VtScreen {
       if (mode == "25" && (final == 'h' || final == 'l')) {
         if (lacks_.cursorVisibility) error(std::string("DECTCEM ") + final + " is not listed");
         cursorVisible_ = final == 'h';
-      } else if (mode == "1049" || mode == "47" || mode == "1047") {
-        alternateScreen_ = true;
+      } else if (mode == "1049" && (final == 'h' || final == 'l')) {
+        switchScreen(final == 'h');
+      } else if (mode == "47" || mode == "1047") {
+        error("alternate screen without saving the cursor: " + params_ + final);
       } else {
         error("unknown private mode " + params_ + final);
       }
@@ -259,11 +265,42 @@ class VtScreen {
       case 'm':
         for (const int v : p) sgr(v < 0 ? 0 : v);
         break;
+      case 't':
+        windowOperation(p);
+        break;
       default:
         error(std::string("unknown CSI final ") + final);
         break;
     }
     pendingWrap_ = false;
+  }
+
+  // Mode 1049 as xterm has it: set, the cursor saved and the alternate
+  // screen taken, erased; reset, the normal screen back with its cursor.
+  void switchScreen(bool toAlternate) {
+    if (toAlternate == onAlternate_) {
+      error(toAlternate ? "the alternate screen taken twice" : "the alternate screen left twice");
+      return;
+    }
+    onAlternate_ = toAlternate;
+    alternateScreen_ = alternateScreen_ || toAlternate;
+    std::swap(cells_, otherCells_);
+    if (toAlternate) {
+      savedRow_ = row_;
+      savedCol_ = col_;
+      cells_.assign(static_cast<std::size_t>(rows_ * cols_), erased());
+    } else {
+      row_ = savedRow_;
+      col_ = savedCol_;
+    }
+  }
+
+  void windowOperation(const std::vector<int>& p) {
+    if (p.size() == 3 && p[0] == 8 && p[1] > 0 && p[2] > 0) {
+      sizeRequests_.push_back({p[1], p[2]});
+    } else {
+      error("unexpected window operation " + params_ + "t");
+    }
   }
 
   void move(char final, int n) {
@@ -308,6 +345,11 @@ class VtScreen {
   bool pendingWrap_ = false;
   bool cursorVisible_ = true;
   bool alternateScreen_ = false;
+  bool onAlternate_ = false;
+  std::vector<VtCell> otherCells_;  // the screen not shown
+  int savedRow_ = 1;
+  int savedCol_ = 1;
+  std::vector<std::pair<int, int>> sizeRequests_;
   int fg_ = -1;
   int bg_ = -1;
   bool blink_ = false;

@@ -1,0 +1,54 @@
+#pragma once
+// The screen a replay is watched on: pauses and the player's pace are slept
+// at the chosen speed, and the watcher's own keys steer it meanwhile: space
+// pauses and goes on, + and - change the speed, q ends.
+#include <chrono>
+#include <functional>
+
+#include "core/platform.h"
+
+namespace kl {
+
+// The watcher pressed q.
+struct WatchEnded {};
+
+class WatchingPlatform final : public Platform {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // speed: so many times faster, 0 as fast as the screen allows.
+  WatchingPlatform(Platform& screen, double speed, Clock clock = {});
+
+  double speed() const { return speed_; }
+  bool paused() const { return paused_; }
+
+  void show(const Grid& grid) override { screen_.show(grid); }
+  // Waits the recorded time divided by the speed, reading the watcher's keys.
+  void sleep(std::chrono::microseconds duration) override;
+  // Sounds only at the recorded pace; faster, it is only its time.
+  void tone(float hertz, std::chrono::microseconds duration) override;
+
+  // The game's inputs come from the replay: these only pass on.
+  std::optional<Key> pollKey() override { return screen_.pollKey(); }
+  Key waitKey() override { return screen_.waitKey(); }
+  void waitForKey() override { screen_.waitForKey(); }
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
+    return screen_.waitKeyFor(limit);
+  }
+  std::int64_t wallClockMillis() override { return screen_.wallClockMillis(); }
+  FileRead readFile(std::string_view name, std::size_t limit) override {
+    return screen_.readFile(name, limit);
+  }
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override {
+    return screen_.replaceFile(name, bytes);
+  }
+
+ private:
+  void steer(const Key& key);
+
+  Platform& screen_;
+  double speed_;
+  Clock clock_;
+  bool paused_ = false;
+};
+
+}  // namespace kl

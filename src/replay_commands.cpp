@@ -1,0 +1,212 @@
+#include "replay_commands.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "core/console.h"
+#include "flow/program.h"
+#include "platform/files/file_store.h"
+#include "platform/files/hall_of_fame.h"
+#include "platform/replay/replay_files.h"
+#include "platform/replay/replaying_platform.h"
+#include "platform/replay/verify.h"
+#include "platform/replay/watching_platform.h"
+#include "platform/terminal/cast_platform.h"
+
+namespace kl {
+namespace {
+
+constexpr const char* kRecordingEnds = "The recording ends here.";
+
+void complain(const std::string& path, const std::string& what) {
+  std::cerr << "kestralombardine: " << printable(path) << ": " << printable(what) << '\n';
+}
+
+// The replay in the file, or nothing after a line on standard error.
+std::optional<Replay> loadReplay(const std::string& path) {
+  ReplayFile file = readReplayFile(path);
+  if (!file.error.empty()) {
+    complain(path, file.error);
+    return std::nullopt;
+  }
+  Replay replay = parseReplay(file.bytes);
+  if (!replay.error.empty()) {
+    complain(path, replay.error);
+    return std::nullopt;
+  }
+  return replay;
+}
+
+std::string absolute(const std::string& path) {
+  if (path.starts_with("/")) return path;
+  std::string here(4096, '\0');
+  if (::getcwd(here.data(), here.size()) == nullptr) return path;
+  here.resize(std::char_traits<char>::length(here.c_str()));
+  return here + "/" + path;
+}
+
+// Plays the replay on the output; the exit status, and a divergence's line.
+struct Played {
+  int status = 0;
+  std::string divergence;
+  // What the screen ended with, for the shell's screen after.
+  std::string lastWords;
+};
+Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
+  const std::string version = replay.gameVersion;
+  ReplayingPlatform replaying(std::move(replay), &output);
+  Console con(replaying);
+  Played played;
+  try {
+    const ProgramEnding ending = playProgram(con);
+    played.status = ending.status;
+    played.lastWords = ending.lastWords;
+    if (const ReplayEvent* left = replaying.next()) {
+      throw ReplayDivergence{"line " + std::to_string(left->line) +
+                             ": the game ended where the replay holds " +
+                             describeReplayEvent(*left)};
+    }
+  } catch (const ReplayEnded&) {
+    con.writeFailure(kRecordingEnds);
+    played.lastWords = kRecordingEnds;
+    // A moment to read it, or a key.
+    if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
+    played.status = 0;
+  } catch (const WatchEnded&) {
+    played.status = 0;
+  } catch (const ReplayDivergence& divergence) {
+    played.status = 3;
+    played.divergence = divergence.message;
+    if (version != gameVersion()) played.divergence += " (recorded by version " + version + ")";
+  }
+  return played;
+}
+
+}  // namespace
+
+int verifyCommand(const CommandLine& line) {
+  const ReplayFile file = readReplayFile(line.replayFile);
+  if (!file.error.empty()) {
+    complain(line.replayFile, file.error);
+    return 1;
+  }
+  const VerifyResult result = verifyReplay(file.bytes);
+  if (result.status != 0) {
+    complain(line.replayFile, result.line);
+    return result.status;
+  }
+  std::cout << result.line << '\n' << std::flush;
+  return std::cout ? 0 : 1;
+}
+
+int watchCommand(const CommandLine& line, const TerminalOptions& options) {
+  // Read first: a file that is no replay never takes the terminal.
+  std::optional<Replay> replay = loadReplay(line.replayFile);
+  if (!replay) return 1;
+  std::unique_ptr<TerminalPlatform> terminal;
+  try {
+    terminal = std::make_unique<TerminalPlatform>(options);
+  } catch (const TerminalError& e) {
+    std::cerr << "kestralombardine: " << e.what() << '\n';
+    return 1;
+  }
+  Played played;
+  {
+    WatchingPlatform watching(*terminal, line.speed);
+    played = play(std::move(*replay), watching, true);
+  }
+  if (!played.lastWords.empty()) terminal->sayAtEnd({played.lastWords});
+  terminal.reset();
+  if (!played.divergence.empty()) complain(line.replayFile, played.divergence);
+  return played.status;
+}
+
+int castCommand(const CommandLine& line) {
+  std::optional<Replay> replay = loadReplay(line.replayFile);
+  if (!replay) return 1;
+  std::ofstream out(line.castFile, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    complain(line.castFile, "cannot be written");
+    return 1;
+  }
+  Played played;
+  {
+    CastPlatform cast(out);
+    played = play(std::move(*replay), cast, false);
+  }
+  out.flush();
+  if (!out) {
+    complain(line.castFile, "could not be written in full");
+    return 1;
+  }
+  if (!played.divergence.empty()) complain(line.replayFile, played.divergence);
+  return played.status;
+}
+
+std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements) {
+  std::vector<bool> verified;
+  for (const Retirement& r : retirements) {
+    bool same = false;
+    if (!r.replay.empty()) {
+      const ReplayFile file = readReplayFile(r.replay);
+      const VerifyResult result = file.error.empty() ? verifyReplay(file.bytes) : VerifyResult{};
+      if (file.error.empty() && result.status == 0) {
+        for (const Retirement& played : result.retirements) {
+          same = same || (played.name == r.name && played.month == r.month &&
+                          played.year == r.year && played.netWorth == r.netWorth);
+        }
+      }
+    }
+    verified.push_back(same);
+  }
+  return verified;
+}
+
+GameRecording::GameRecording(const CommandLine& line, const std::string& dataFolder) {
+  if (line.noRecord) return;
+  std::string folder;
+  if (!line.recordFile.empty()) {
+    path_ = absolute(line.recordFile);
+  } else if (dataFolder.empty()) {
+    warnings_.push_back(std::string("the game is not recorded: ") + kNoDataFolder);
+    return;
+  } else {
+    folder = dataFolder + "/" + kReplaysFolderName;
+    if (const std::string problem = prepareFolder(folder, kDataFolderMode); !problem.empty()) {
+      warnings_.push_back("the game is not recorded in " + printable(folder) + ": " +
+                          printable(problem));
+      return;
+    }
+    path_ = newReplayPath(folder);
+  }
+  sink_ = std::make_unique<FileSink>(path_);
+  if (!folder.empty()) {
+    // The replays of the hall of fame's retirements stay, however old.
+    std::vector<std::string> spared;
+    FileStore store(dataFolder);
+    for (const Retirement& r : readHallOfFame(store).entries)
+      if (!r.replay.empty()) spared.push_back(r.replay);
+    pruneReplays(folder, kReplaysKept, spared);
+  }
+}
+
+Platform& GameRecording::platform(Platform& terminal) {
+  if (!sink_) return terminal;
+  recorder_.emplace(terminal, *sink_, path_);
+  return *recorder_;
+}
+
+std::vector<std::string> GameRecording::finish() {
+  if (recorder_) {
+    recorder_->finish();
+    if (!recorder_->problem().empty()) {
+      warnings_.push_back("the game is not recorded in full in " + printable(path_) + ": " +
+                          printable(recorder_->problem()));
+    }
+  }
+  return std::move(warnings_);
+}
+
+}  // namespace kl

@@ -1,0 +1,48 @@
+#pragma once
+// The command line's replays: recording the game played, and watching,
+// casting and verifying a recorded one. Like main(), these drive the program
+// from outside the game.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "platform/replay/recording_platform.h"
+#include "platform/replay/replay_sink.h"
+#include "platform/terminal/command_line.h"
+#include "platform/terminal/terminal_platform.h"
+
+namespace kl {
+
+// --verify FILE: the result line on standard output, or what is wrong on
+// standard error; the exit status.
+int verifyCommand(const CommandLine& line);
+// --replay FILE [--speed N]: watched on the terminal.
+int watchCommand(const CommandLine& line, const TerminalOptions& options);
+// --replay FILE --cast OUT.
+int castCommand(const CommandLine& line);
+
+// For each retirement, whether its replay plays to the same fortune.
+std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements);
+
+// The recording of a game played: into --record's file, else a new file in
+// the replays folder (the oldest past the newest 50 removed), unless
+// --no-record. Nothing here ever stops the game.
+class GameRecording {
+ public:
+  GameRecording(const CommandLine& line, const std::string& dataFolder);
+  // The platform the game is to run on: the recorder around the terminal, or
+  // the terminal itself when nothing is recorded.
+  Platform& platform(Platform& terminal);
+  // Writes the rest; what went wrong, for standard error.
+  std::vector<std::string> finish();
+
+ private:
+  std::string path_;
+  std::unique_ptr<FileSink> sink_;
+  std::optional<RecordingPlatform> recorder_;
+  std::vector<std::string> warnings_;
+};
+
+}  // namespace kl

@@ -1,0 +1,75 @@
+// Makes the golden games' recordings, result lines and final screens again
+// from their scripts: kl_golden FOLDER [NAME ...] (all the scripts when no
+// name is given). Run by scripts/golden, on purpose only: a change that
+// alters a result commits the new files with it and says why.
+// kl_golden --verify FILE verifies any replay on the headless backend and
+// prints its result line and its final screen as NAME.screen holds one, for
+// the browser tests to compare a replay recorded in the browser with.
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/replay/verify.h"
+#include "support/golden_games.h"
+
+namespace {
+
+bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  out.close();
+  if (out) return true;
+  std::cerr << "kl_golden: cannot write " << path << '\n';
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: kl_golden FOLDER [NAME ...]\n";
+    return 2;
+  }
+  if (std::string_view(argv[1]) == "--verify") {
+    if (argc != 3) {
+      std::cerr << "usage: kl_golden --verify FILE\n";
+      return 2;
+    }
+    const kl::VerifyResult verified = kl::verifyReplay(kl::test::readWholeFile(argv[2]));
+    std::cout << verified.line << '\n' << kl::test::goldenScreenText(verified.screen);
+    return verified.status;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::vector<std::string> names(argv + 2, argv + argc);
+  if (names.empty()) names = kl::test::goldenGameNames(folder);
+  int status = 0;
+  for (const std::string& name : names) {
+    try {
+      const kl::test::GameScript script =
+          kl::test::parseGameScript(kl::test::readWholeFile(folder / (name + ".script")));
+      const std::string replay = kl::test::recordGameScript(script);
+      const kl::VerifyResult verified = kl::verifyReplay(replay);
+      if (verified.status != 0) {
+        std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line
+                  << '\n';
+        status = 1;
+        continue;
+      }
+      if (!writeFile(folder / (name + ".replay"), replay) ||
+          !writeFile(folder / (name + ".result"), verified.line + "\n") ||
+          !writeFile(folder / (name + ".screen"), kl::test::goldenScreenText(verified.screen))) {
+        status = 1;
+        continue;
+      }
+      std::cout << name << ": " << verified.line << " (" << replay.size() << " bytes)\n";
+    } catch (const std::exception& e) {
+      std::cerr << "kl_golden: " << name << ": " << e.what() << '\n';
+      status = 1;
+    }
+  }
+  return status;
+}
