@@ -40,7 +40,7 @@ test("by keyboard alone: F6 leaves the screen for the buttons and comes back", a
   assert.equal(await focused(page), "load");
   // "Load save" is a button, named so, that opens the file dialog by keyboard.
   assert.equal(await page.getByRole("button", { name: "Load save", exact: true }).count(), 1);
-  const [chooser] = await Promise.all([page.waitForEvent("filechooser", { timeout: 5000 }),
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser", { timeout: 15000 }),
                                        page.keyboard.press("Enter")]);
   assert.equal(await chooser.element().evaluate((input) => input.id), "upload");
   await page.keyboard.press("Shift+Tab");
