@@ -135,8 +135,15 @@ int main(int argc, char** argv) {
     // Given back to the shell first, so that the lines stand below the game.
     std::vector<std::string> warnings = recording.finish();
     for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
+    const std::vector<kl::Retirement> late = platform->takeLateRetirements();
     platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
+    for (std::string& warning : kl::enterLateRetirements(options.hallOfFameFolder, late, [] {
+           std::cerr << "kestralombardine: waiting for another game to let go of the hall of "
+                        "fame (Ctrl+C gives up)\n";
+         })) {
+      warnings.push_back(std::move(warning));
+    }
     for (const std::string& warning : warnings)
       std::cerr << "kestralombardine: " << warning << '\n';
     return ending.status;

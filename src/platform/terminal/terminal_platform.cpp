@@ -378,12 +378,40 @@ void TerminalPlatform::recordRetirement(const Retirement& retirement) {
   }
   FileStore store(hallOfFameFolder_);
   const HallOfFameEntry entry = addToHallOfFame(store, retirement);
-  if (!entry.added) {
+  if (entry.lockBusy) {
+    // Another game holds the lock (stopped in the middle of its write, say):
+    // this one goes in once the game is over, never lost.
+    lateRetirements_.push_back(retirement);
+  } else if (!entry.added) {
     warnings_.push_back("the retirement is not in the hall of fame " + where + ": " +
                         printable(entry.note));
   } else if (!entry.note.empty()) {
     warnings_.push_back("the hall of fame " + where + ": " + printable(entry.note));
   }
+}
+
+std::vector<std::string> enterLateRetirements(const std::string& folder,
+                                              const std::vector<Retirement>& retirements,
+                                              const std::function<void()>& waiting) {
+  std::vector<std::string> warnings;
+  if (retirements.empty()) return warnings;
+  const std::string where = printable(folder + "/" + std::string(kHallOfFameName));
+  FileStore store(folder);
+  bool told = false;
+  for (const Retirement& retirement : retirements) {
+    HallOfFameEntry entry = addToHallOfFame(store, retirement);
+    if (entry.lockBusy) {
+      if (!std::exchange(told, true)) waiting();
+      entry = addToHallOfFame(store, retirement, LockWait::untilFree);
+    }
+    if (!entry.added) {
+      warnings.push_back("the retirement is not in the hall of fame " + where + ": " +
+                         printable(entry.note));
+    } else if (!entry.note.empty()) {
+      warnings.push_back("the hall of fame " + where + ": " + printable(entry.note));
+    }
+  }
+  return warnings;
 }
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 // keep queueing and signals are seen.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,6 +96,9 @@ class TerminalPlatform final : public Platform {
   // What went wrong out of sight (the hall of fame could not be written),
   // for standard error once the terminal is given back.
   std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
+  // Retirements that found the hall of fame locked by another game all the
+  // while; they are entered once the game is over (enterLateRetirements).
+  std::vector<Retirement> takeLateRetirements() { return std::exchange(lateRetirements_, {}); }
   // Lines for the shell's screen once it is back at the end, where the game
   // played on the alternate screen: what its last screen said. Each of
   // printable characters.
@@ -152,6 +156,15 @@ class TerminalPlatform final : public Platform {
   FileStore files_;
   std::string hallOfFameFolder_;
   std::vector<std::string> warnings_;
+  std::vector<Retirement> lateRetirements_;
 };
+
+// Enters the late retirements in the hall of fame in `folder`: where the
+// lock is still held after the usual few seconds, `waiting` is called once
+// and the lock waited for as long as it takes. The warnings for standard
+// error.
+std::vector<std::string> enterLateRetirements(const std::string& folder,
+                                              const std::vector<Retirement>& retirements,
+                                              const std::function<void()>& waiting);
 
 }  // namespace kl
