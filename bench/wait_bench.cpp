@@ -1,5 +1,5 @@
 // How long the real terminal platform's timed waits take: the news siren's 52
-// tones of 0.1 tick, one such tone, and the briefest pause. Each run happens in
+// tones of 0.1 tick, one such tone, the briefest pause and the longest. Each run happens in
 // a child process on a pseudo-terminal of its own; the time reported is the
 // child's own measurement of the wait, nothing of the fork.
 #include <benchmark/benchmark.h>
@@ -75,6 +75,16 @@ void BM_PauseBrief(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PauseBrief)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// pauseLong: 14204 counter steps, 3.000 s, where a timeout's slack in
+// proportion to its length would show.
+void BM_PauseLong(benchmark::State& state) {
+  for (auto _ : state) {
+    const double seconds = secondsInChild([](Console& con) { con.pauseLong(); });
+    reportTime(state, seconds, 14204 * 211'208e-9);
+  }
+}
+BENCHMARK(BM_PauseLong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kl

@@ -40,6 +40,8 @@ int printScores() {
     std::cerr << "kestralombardine: no hall of fame: " << kl::kNoDataFolder << '\n';
   } else {
     kl::FileStore store(folder);
+    // What a killed retirement left there goes, as at the game's start.
+    store.removeStaleTemporaries();
     hall = kl::readHallOfFame(store);
     if (!hall.problem.empty()) {
       std::cerr << "kestralombardine: the hall of fame "
@@ -112,6 +114,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     options.saveFolder = saves.path;
+    // Temporaries of writes killed in earlier runs, in both folders the game
+    // writes; a game still running there keeps its own.
+    kl::FileStore(saves.path).removeStaleTemporaries();
+    if (!options.hallOfFameFolder.empty())
+      kl::FileStore(options.hallOfFameFolder).removeStaleTemporaries();
     std::unique_ptr<kl::TerminalPlatform> platform;
     try {
       platform = std::make_unique<kl::TerminalPlatform>(options);
@@ -128,8 +135,15 @@ int main(int argc, char** argv) {
     // Given back to the shell first, so that the lines stand below the game.
     std::vector<std::string> warnings = recording.finish();
     for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
+    const std::vector<kl::Retirement> late = platform->takeLateRetirements();
     platform->sayAtEnd(endingLines(ending, platform->savedTo()));
     platform.reset();
+    for (std::string& warning : kl::enterLateRetirements(options.hallOfFameFolder, late, [] {
+           std::cerr << "kestralombardine: waiting for another game to let go of the hall of "
+                        "fame (Ctrl+C gives up)\n";
+         })) {
+      warnings.push_back(std::move(warning));
+    }
     for (const std::string& warning : warnings)
       std::cerr << "kestralombardine: " << warning << '\n';
     return ending.status;

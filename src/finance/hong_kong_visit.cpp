@@ -144,7 +144,11 @@ void retirementCheck(Game& g) {
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
   s.answer = readMemoLine(g.con, LineKind::text).text;
   if (s.answer != "Y" && s.answer != "y") return;
-  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
+  // The date the panel shows, which is the hall of fame's: the month's first
+  // step has already moved the date on, and nothing since has redrawn it.
+  const bool january = !(s.month > 1);
+  g.con.recordRetirement(
+      {s.playerName, january ? 12 : s.month - 1, january ? s.year - 1 : s.year, netWorth});
   throw CaptainRetired{};
 }
 

@@ -239,9 +239,13 @@ void newGameAfterTitle(Game& g) {
   newGameState(g.state);
 }
 
-void beginPlay(Game& g) {
+void showMainScreen(Game& g) {
   drawMainScreen(g);
   clearMemo(g);
+}
+
+void beginPlay(Game& g) {
+  showMainScreen(g);
   turnCycle(g);
 }
 

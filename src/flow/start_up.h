@@ -13,5 +13,7 @@ void newGameAfterTitle(Game& g);
 // Start-up's last step, also where a resumed game continues: the main screen,
 // a clear memo and the turn cycle.
 [[noreturn]] void beginPlay(Game& g);
+// Its first half: the main screen and a clear memo.
+void showMainScreen(Game& g);
 
 }  // namespace kl

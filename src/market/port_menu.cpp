@@ -8,6 +8,7 @@
 #include "market/warehouse.h"
 #include "screen/amount_question.h"
 #include "screen/layout.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/port_events.h"
 

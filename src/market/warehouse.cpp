@@ -4,6 +4,7 @@
 
 #include "screen/amount_question.h"
 #include "screen/layout.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/voyage.h"
 

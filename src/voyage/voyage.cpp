@@ -7,6 +7,7 @@
 #include "core/number_text.h"
 #include "screen/layout.h"
 #include "screen/news_flash.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "voyage/port_events.h"
 

@@ -10,7 +10,9 @@
 #include "core/number_text.h"
 #include "finance/hong_kong_visit.h"
 #include "flow/program.h"
+#include "flow/turn_cycle.h"
 #include "platform/files/hall_of_fame.h"
+#include "screen/main_screen.h"
 #include "screen/status_panel.h"
 #include "support/game_fixture.h"
 #include "support/hong_kong.h"
@@ -64,16 +66,39 @@ TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
   g.state.cash = 3e6f;
   g.state.debt = 1e6f;
   g.state.bankBalance = 5e5f;
-  g.state.month = 2;
+  g.state.month = 1;
   g.state.year = 1853;
   platform.type("y\r");
   EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
 
+  // The dates the panel showed: a month before the date the month's first
+  // step has moved on.
   const HallOfFame hall = readHallOfFame(store);
   EXPECT_EQ(hall.problem, "");
   EXPECT_EQ(hall.entries,
-            (std::vector<Retirement>{{"TAI", 5, 1851, 1'995'000}, {"LI", 2, 1853, 2.5e6f}}));
+            (std::vector<Retirement>{{"TAI", 4, 1851, 1'995'000}, {"LI", 12, 1852, 2.5e6f}}));
   EXPECT_TRUE(platform.hallOfFameNotes().empty());
+}
+
+// Through the turn cycle: the retirement is recorded under the date that the
+// panel shows while the question stands.
+TEST_F(GameEndTest, ARetirementIsRecordedUnderTheDateThePanelShows) {
+  FileStore store(platform.folder());
+  for (const float month : {2.0f, 12.0f}) {
+    SCOPED_TRACE(month);
+    newGame();
+    g.state.cash = 2e6f;
+    g.state.month = month;
+    drawMainScreen(g);
+    platform.type("Y\r");
+    EXPECT_EQ(run([&] { turnCycle(g); }), Outcome::captainRetired);
+    const std::vector<Retirement> entries = readHallOfFame(store).entries;
+    ASSERT_FALSE(entries.empty());
+    const std::string shown = std::to_string(static_cast<int>(entries.back().month)) + " - " +
+                              std::to_string(static_cast<int>(entries.back().year));
+    EXPECT_EQ(text(2, 8, static_cast<int>(shown.size())), shown);
+    EXPECT_EQ(entries.back().month, month);
+  }
 }
 
 // What becomes of the hall of fame is never shown: the screens are those of

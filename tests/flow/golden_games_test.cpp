@@ -3,6 +3,8 @@
 // that moves a draw, a question or a clock reading shows up here by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -116,6 +118,17 @@ std::string testName(const ::testing::TestParamInfo<GoldenGame>& game) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, GoldenGameTest, ::testing::ValuesIn(kGoldenGames), testName);
+
+// Every script in the folder is in the table, with the events it reaches.
+TEST(GoldenGames, EveryScriptIsChecked) {
+  std::vector<std::string> scripts, checked;
+  for (const auto& entry : std::filesystem::directory_iterator(KL_REPLAYS_DIR))
+    if (entry.path().extension() == ".script") scripts.push_back(entry.path().stem().string());
+  for (const GoldenGame& game : kGoldenGames) checked.emplace_back(game.name);
+  std::sort(scripts.begin(), scripts.end());
+  std::sort(checked.begin(), checked.end());
+  EXPECT_EQ(scripts, checked);
+}
 
 // The resumed game is the one the other game saved, byte for byte.
 TEST(GoldenGames, ResumeReadsTheSaveOfPiratesBeaten) {

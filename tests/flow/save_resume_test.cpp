@@ -10,6 +10,7 @@
 #include "flow/program.h"
 #include "platform/files/file_store.h"
 #include "screen/layout.h"
+#include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "support/full_disk.h"
 #include "support/game_fixture.h"
@@ -109,6 +110,28 @@ TEST_F(SaveResumeTest, AFailedSaveSaysWhyAndTheQuestionStandsAgainWithTheOldSave
   }
 }
 
+// Resuming where the line it appends cannot be written: the game goes on
+// from the record read whole, after the memo has said why, and the file is
+// as it was.
+TEST_F(SaveResumeTest, AResumeThatCannotAppendSaysWhyAndPlaysOn) {
+  write(kSavedLine + "\x1a");
+  EXPECT_TRUE(holdsInAReadOnlyFolder(platform.folder(), [&] {
+    ScreenLog screen;
+    screen.watch(platform);
+    chance.script(quietPortMonth());
+    if (run([&] { resumeGame(g); }) != Outcome::scriptExhausted || g.state.cash != 777)
+      return false;
+    const int told = screen.firstSeen(15, 40, "Disk Write Protect: NAM$.DAT unchanged");
+    if (told < 0) return false;
+    const Grid& failure = screen.at(told);
+    return textAt(failure, 16, 40, 39) == (platform.folder() + kBlankMemo).substr(0, 39) &&
+           textAt(failure, 17, 40, 39) == ("permission denied" + kBlankMemo).substr(0, 39) &&
+           screen.firstSeen(16, 40, "Want to Buy, Sell, or Leave?", told) > told;
+  }));
+  EXPECT_EQ(bytes(), kSavedLine + "\x1a");
+  EXPECT_EQ(filesInFolder(), 1u);
+}
+
 // The platform whose every write fails as it is told.
 class RefusingPlatform : public HeadlessPlatform {
  public:
@@ -170,6 +193,34 @@ TEST(SaveFailure, TheMemoHoldsTheMessageTheFolderAndWhyThenTheQuestionAsItWas) {
     con.printText("Y");
     EXPECT_EQ(colorAt(con.grid(), 15, 70), "14/1");
   }
+}
+
+// The fixture's quiet month, for a test on a platform of its own.
+struct QuietMonth : GameFixture {
+  using GameFixture::quietPortMonth;
+};
+
+// Without a file, and unable to write one, the resume is a new game.
+TEST(ResumeFailure, WithoutAFileTheNewGameGoesOn) {
+  RefusingPlatform platform;
+  platform.refusal = {FileStatus::diskFull, "/media/stick", "no space left on device"};
+  ScreenLog screen;
+  screen.watch(platform);
+  Console con{platform};
+  ScriptedChance chance;
+  con.useChance(chance);
+  Game g{con, {}};
+  newGameBeforeTitle(g);
+  newGameAfterTitle(g);
+  g.state.playerName = "TAI";
+  // Hong Kong's first month: no donation, no business with Wu, no bank.
+  chance.script(quietHongKong()).script(QuietMonth::quietPortMonth());
+  platform.type(kDeclineHongKong);
+  EXPECT_THROW(resumeGame(g), ScriptExhausted);
+  EXPECT_EQ(g.state.cash, 400);
+  EXPECT_GE(screen.firstSeen(15, 40, "Disk full: NAM$.DAT unchanged"), 0);
+  EXPECT_EQ(chance.left(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(platform.filePath(kSaveFileName)));
 }
 
 TEST_F(SaveResumeTest, TheQuestionStandsInTheMemo) {

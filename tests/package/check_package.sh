@@ -30,6 +30,17 @@ desktop=$work/prefix/share/applications/kestralombardine.desktop
 grep -qx 'Terminal=true' "$desktop" || fail "the menu entry does not open a terminal"
 grep -qx 'Categories=Game;StrategyGame;' "$desktop" || fail "the menu entry's categories"
 grep -qx 'Icon=kestralombardine' "$desktop" || fail "the menu entry has no icon"
+# The icon's background is transparent: no shape fills its whole view box.
+icon=$work/prefix/share/icons/hicolor/scalable/apps/kestralombardine.svg
+python3 - "$icon" <<'PY' || fail "the icon is drawn on a background of its own"
+import sys, xml.etree.ElementTree as ET
+svg = ET.parse(sys.argv[1]).getroot()
+_, _, width, height = (float(v) for v in svg.get("viewBox").split())
+for rect in svg.iter("{http://www.w3.org/2000/svg}rect"):
+    x, y = float(rect.get("x", 0)), float(rect.get("y", 0))
+    if x <= 0 and y <= 0 and float(rect.get("width", 0)) >= width and float(rect.get("height", 0)) >= height:
+        sys.exit(1)
+PY
 "$work/prefix/games/kestralombardine" --version | grep -q '^kestralombardine ' ||
   fail "the installed game does not run"
 zcat "$work/prefix/share/man/man6/kestralombardine.6.gz" | grep -q '^\.TH KESTRALOMBARDINE 6' ||
@@ -67,6 +78,9 @@ depends_names=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
 dpkg-deb -x "$deb" "$work/unpacked"
 game=$work/unpacked/usr/games/kestralombardine
 [ -x "$game" ] || fail "the package holds no game to run"
+# Stripped as Debian strips: no symbols, and no compilers' notes.
+readelf -S "$game" | grep -q ' \.symtab ' && fail "the packaged game is not stripped"
+readelf -S "$game" | grep -q ' \.comment ' && fail "the packaged game keeps its .comment section"
 for soname in $(readelf -d "$game" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
   # The dynamic loader is listed by its path alone.
   path=$(ldd "$game" | awk -v so="$soname" '$1 == so { print $3 } $1 ~ ("^/.*/" so "$") { print $1 }')

@@ -2,11 +2,15 @@
 // from their scripts: kl_golden FOLDER [NAME ...] (all the scripts when no
 // name is given). Run by scripts/golden, on purpose only: a change that
 // alters a result commits the new files with it and says why.
+// kl_golden --verify FILE verifies any replay on the headless backend and
+// prints its result line and its final screen as NAME.screen holds one, for
+// the browser tests to compare a replay recorded in the browser with.
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/replay/verify.h"
@@ -29,6 +33,15 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::cerr << "usage: kl_golden FOLDER [NAME ...]\n";
     return 2;
+  }
+  if (std::string_view(argv[1]) == "--verify") {
+    if (argc != 3) {
+      std::cerr << "usage: kl_golden --verify FILE\n";
+      return 2;
+    }
+    const kl::VerifyResult verified = kl::verifyReplay(kl::test::readWholeFile(argv[2]));
+    std::cout << verified.line << '\n' << kl::test::goldenScreenText(verified.screen);
+    return verified.status;
   }
   const std::filesystem::path folder = argv[1];
   std::vector<std::string> names(argv + 2, argv + argc);

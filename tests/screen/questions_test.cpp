@@ -142,5 +142,59 @@ TEST_F(MemoQuestionTest, TheLineTakenAfterABadOnePutsTheLineBelowBack) {
   EXPECT_EQ(changedOutside, 0);
 }
 
+// ---------------------------------------------------------------- one key
+
+class ReadAnswerTest : public GameFixture {
+ protected:
+  void SetUp() override { newGame(); }
+};
+
+TEST_F(ReadAnswerTest, ReadAnswerBlanksTheMemoAndClicks) {
+  for (int r : {15, 16, 17}) {
+    con.setCursor(r, 39);
+    con.printText(std::string(41, 'x'));  // columns 39 to 79
+  }
+  con.setColor(12);
+  platform.type("y");
+  readAnswer(g);
+  EXPECT_EQ(g.state.answer, "Y");
+  for (int r : {15, 16, 17}) {
+    EXPECT_EQ(text(r, 39, 41), "x" + std::string(39, ' ') + "x") << "row " << r;
+    EXPECT_EQ(color(r, 40), "12/0") << "row " << r;
+  }
+  ASSERT_EQ(platform.tones().size(), 1u);
+  EXPECT_EQ(platform.tones()[0].hertz, 1000.0f);
+  // 0.1 tick of 18.2 per second: 1/182 s.
+  EXPECT_NEAR(static_cast<double>(platform.tones()[0].duration.count()), 1e6 / 182, 1.0);
+}
+
+TEST_F(ReadAnswerTest, CodesAbove90MoveDownBy32) {
+  const struct {
+    char key;
+    std::string answer;
+  } cases[] = {
+      {'q', "Q"}, {'a', "A"}, {'z', "Z"}, {'[', ";"},   {'{', "["},
+      {'Q', "Q"}, {'Z', "Z"}, {'5', "5"}, {'\r', "\r"}, {' ', " "},
+  };
+  for (const auto& c : cases) {
+    platform.type(std::string(1, c.key));
+    readAnswer(g);
+    EXPECT_EQ(g.state.answer, c.answer) << "key " << int(c.key);
+  }
+}
+
+TEST_F(ReadAnswerTest, SpecialKeyGivesCodeZero) {
+  platform.pushExtended(scan::kUp);
+  readAnswer(g);
+  EXPECT_EQ(g.state.answer, std::string(1, '\0'));
+}
+
+TEST_F(ReadAnswerTest, KeyEightLeadsToTheSaveQuestion) {
+  platform.type("8");
+  EXPECT_NE(run([&] { readAnswer(g); }), Outcome::returned);
+  EXPECT_FALSE(platform.tones().empty());
+  EXPECT_EQ(platform.tones()[0].hertz, 1000.0f);
+}
+
 }  // namespace
 }  // namespace kl::test

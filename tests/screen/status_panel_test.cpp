@@ -95,50 +95,5 @@ TEST_F(MemoTest, ClearMemoBlanksColumns40To78InTheCurrentColour) {
   EXPECT_EQ(con.cursorCol(), 1);
 }
 
-TEST_F(MemoTest, ReadAnswerBlanksTheMemoAndClicks) {
-  con.setColor(12);
-  platform.type("y");
-  readAnswer(g);
-  EXPECT_EQ(g.state.answer, "Y");
-  expectMemoBlank();
-  ASSERT_EQ(platform.tones().size(), 1u);
-  EXPECT_EQ(platform.tones()[0].hertz, 1000.0f);
-  // 0.1 tick of 18.2 per second: 1/182 s.
-  EXPECT_NEAR(static_cast<double>(platform.tones()[0].duration.count()), 1e6 / 182, 1.0);
-}
-
-class ReadAnswerTest : public GameFixture {
- protected:
-  void SetUp() override { newGame(); }
-};
-
-TEST_F(ReadAnswerTest, CodesAbove90MoveDownBy32) {
-  const struct {
-    char key;
-    std::string answer;
-  } cases[] = {
-      {'q', "Q"}, {'a', "A"}, {'z', "Z"}, {'[', ";"},   {'{', "["},
-      {'Q', "Q"}, {'Z', "Z"}, {'5', "5"}, {'\r', "\r"}, {' ', " "},
-  };
-  for (const auto& c : cases) {
-    platform.type(std::string(1, c.key));
-    readAnswer(g);
-    EXPECT_EQ(g.state.answer, c.answer) << "key " << int(c.key);
-  }
-}
-
-TEST_F(ReadAnswerTest, SpecialKeyGivesCodeZero) {
-  platform.pushExtended(scan::kUp);
-  readAnswer(g);
-  EXPECT_EQ(g.state.answer, std::string(1, '\0'));
-}
-
-TEST_F(ReadAnswerTest, KeyEightLeadsToTheSaveQuestion) {
-  platform.type("8");
-  EXPECT_NE(run([&] { readAnswer(g); }), Outcome::returned);
-  EXPECT_FALSE(platform.tones().empty());
-  EXPECT_EQ(platform.tones()[0].hertz, 1000.0f);
-}
-
 }  // namespace
 }  // namespace kl::test

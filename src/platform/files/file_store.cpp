@@ -187,7 +187,8 @@ FileRead FileStore::read(std::string_view name, std::size_t limit) {
   return result;
 }
 
-void FileStore::removeStaleTemporaries() const {
+void FileStore::removeStaleTemporaries() {
+  cleaned_ = true;
   DIR* dir = ::opendir(directory_.c_str());
   if (dir == nullptr) return;
   const int dirFd = ::dirfd(dir);
@@ -277,10 +278,7 @@ std::string FileStore::fullFolder() const {
 FileWrite FileStore::replace(std::string_view name, std::string_view bytes) {
   const std::string target = resolve(name);
   // Those were left by earlier runs: one look per store is enough.
-  if (!cleaned_) {
-    removeStaleTemporaries();
-    cleaned_ = true;
-  }
+  if (!cleaned_) removeStaleTemporaries();
   // The new content goes to a temporary file beside the old one and is renamed
   // over it only when complete on disk, so no failure loses the saved game.
   // An unnamed one leaves nothing behind when the program is killed meanwhile.

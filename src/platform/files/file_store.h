@@ -26,9 +26,12 @@ class FileStore {
   // The existing file whose name matches ignoring case, else the name as given.
   std::string resolve(std::string_view name) const;
 
+  // Removes the temporary files that killed writes of ours left behind in
+  // the folder; one that a running game still writes is locked, and stays.
+  // The first replace does it too, if nothing did before.
+  void removeStaleTemporaries();
+
  private:
-  // Removes the temporary files that killed saves of ours left behind.
-  void removeStaleTemporaries() const;
   mode_t modeFor(const std::string& target) const;
   // These give the errno of a failure, 0 when the file is replaced.
   // Through a file without a name; nothing when the file system has none.

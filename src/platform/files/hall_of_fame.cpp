@@ -175,7 +175,7 @@ std::string shownName(std::string_view name, bool utf8) {
 // in the middle) is waited for a few seconds, sleeping, then given up on.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder)
+  FolderLock(const std::string& folder, LockWait wait)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_ < 0) {
       error_ = errno;
@@ -185,7 +185,8 @@ class FolderLock {
     const auto giveUp = std::chrono::steady_clock::now() + 5s;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUp) {
+      if (errno != EWOULDBLOCK ||
+          (wait == LockWait::briefly && std::chrono::steady_clock::now() >= giveUp)) {
         error_ = errno;
         return;
       }
@@ -255,6 +256,13 @@ std::string freeAsideName(const std::string& directory) {
   return {};
 }
 
+// The hall of fame's order: the earliest retirement, then the largest fortune.
+bool ranksBefore(const Retirement& a, const Retirement& b) {
+  if (a.year != b.year) return a.year < b.year;
+  if (a.month != b.month) return a.month < b.month;
+  return a.netWorth > b.netWorth;
+}
+
 }  // namespace
 
 std::string hallOfFameLine(const Retirement& r) {
@@ -287,11 +295,7 @@ HallOfFame parseHallOfFame(std::string_view bytes) {
 }
 
 std::vector<Retirement> bestRetirements(std::vector<Retirement> entries, std::size_t count) {
-  std::stable_sort(entries.begin(), entries.end(), [](const Retirement& a, const Retirement& b) {
-    if (a.year != b.year) return a.year < b.year;
-    if (a.month != b.month) return a.month < b.month;
-    return a.netWorth > b.netWorth;
-  });
+  std::stable_sort(entries.begin(), entries.end(), ranksBefore);
   if (entries.size() > count) entries.resize(count);
   return entries;
 }
@@ -340,10 +344,36 @@ HallOfFame readHallOfFame(FileStore& store) {
   return parseHallOfFame(read.bytes);
 }
 
-HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) {
+std::vector<Retirement> retirementsThatFit(std::vector<Retirement> entries) {
+  std::vector<std::size_t> size(entries.size());
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    total += size[i] = hallOfFameLine(entries[i]).size();
+  if (total <= kHallOfFameLimit) return entries;
+  // The best first, as bestRetirements ranks them; each that still fits is kept.
+  std::vector<std::size_t> rank(entries.size());
+  for (std::size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+  std::stable_sort(rank.begin(), rank.end(), [&](std::size_t a, std::size_t b) {
+    return ranksBefore(entries[a], entries[b]);
+  });
+  std::vector<bool> kept(entries.size(), false);
+  std::size_t room = kHallOfFameLimit;
+  for (std::size_t i : rank) {
+    if (size[i] > room) continue;
+    room -= size[i];
+    kept[i] = true;
+  }
+  std::vector<Retirement> out;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (kept[i]) out.push_back(std::move(entries[i]));
+  return out;
+}
+
+HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement, LockWait wait) {
   HallOfFameEntry entry;
-  const FolderLock lock(store.directory());
+  const FolderLock lock(store.directory(), wait);
   if (!lock.locked()) {
+    entry.lockBusy = lock.error() == EWOULDBLOCK;
     entry.note = std::string("its folder cannot be locked: ") + std::strerror(lock.error());
     return entry;
   }
@@ -375,6 +405,15 @@ HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement) 
                  " beside it, and a new one begun";
   }
   bytes += hallOfFameLine(retirement);
+  if (bytes.size() > kHallOfFameLimit) {
+    // Never a file the reader refuses: the best retirements that fit stay.
+    std::vector<Retirement> entries = parseHallOfFame(bytes).entries;
+    const std::size_t before = entries.size();
+    bytes.clear();
+    for (const Retirement& r : retirementsThatFit(std::move(entries))) bytes += hallOfFameLine(r);
+    entry.note = "it is full: " + std::to_string(before - parseHallOfFame(bytes).entries.size()) +
+                 " of its " + std::to_string(before) + " retirements, the least, are left out";
+  }
   const FileWrite written = store.replace(kHallOfFameName, bytes);
   if (written.status != FileStatus::ok) {
     entry.note = statusText(written.status);

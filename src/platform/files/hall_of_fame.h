@@ -54,16 +54,28 @@ std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
 // The hall of fame in the store's folder; a missing file is an empty one.
 HallOfFame readHallOfFame(FileStore& store);
 
+// The retirements a file of at most kHallOfFameLimit bytes keeps, given as
+// their lines: all of them when they fit, else the best (bestRetirements'
+// order) that fit, in their own order.
+std::vector<Retirement> retirementsThatFit(std::vector<Retirement> entries);
+
 // Adds the retirement, under a lock on the folder so that games retiring at
 // once each add theirs, by replacing the whole file. A damaged file is kept
 // as hall-of-fame.damaged (or the first free .2, .3 ...) and a new one begun;
-// anything but a file in its place is left as it is.
+// anything but a file in its place is left as it is. A file that the new
+// line would take past kHallOfFameLimit keeps the best retirements that fit.
 struct HallOfFameEntry {
   bool added = false;
+  // Another game held the lock all the while: try again later.
+  bool lockBusy = false;
   // Why it was not added, or what was done to add it; empty when nothing
   // needs saying.
   std::string note;
 };
-HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement);
+// How long a retirement waits for another game's lock: a few seconds during
+// play, or as long as it takes once the game is over.
+enum class LockWait { briefly, untilFree };
+HallOfFameEntry addToHallOfFame(FileStore& store, const Retirement& retirement,
+                                LockWait wait = LockWait::briefly);
 
 }  // namespace kl

@@ -16,8 +16,9 @@ class Speaker {
   // Samples per second of the stream.
   static constexpr int kRate = 48000;
 
-  // Opens the named device ("default" is the user's usual output); an empty
-  // name, or a device that cannot be opened, gives a silent speaker.
+  // The named device ("default" is the user's usual output), opened with
+  // the first tone; an empty name, or a device that cannot be opened, gives
+  // a silent speaker.
   explicit Speaker(const std::string& device);
   ~Speaker();
   Speaker(const Speaker&) = delete;
@@ -26,8 +27,8 @@ class Speaker {
   // Starts a tone now and returns at once.
   void start(float hertz, std::chrono::microseconds duration);
 
-  // Whether a device was opened.
-  bool audible() const;
+  // Whether the device opens: it is opened now if no tone has opened it.
+  bool audible();
 
  private:
   struct Stream;

@@ -1,5 +1,8 @@
 // The speaker on ALSA. The game thread only queues tones; a feeder thread
 // writes them to a short ring that the device drains, and sleeps otherwise.
+// The feeder starts with the first tone and opens the device itself, so that
+// a game shows its first screen without waiting for the sound library's
+// configuration, and holds none of it until it plays.
 //
 // Tones come in bursts (a siren, a cannonade, one key click). The feeder
 // models the stream by the clock: frame 0 of a burst plays when its first
@@ -22,7 +25,9 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sound/speaker.h"
@@ -131,8 +136,12 @@ snd_pcm_t* openDevice(const std::string& name) {
 }  // namespace
 
 struct Speaker::Stream {
-  Stream() : samples(kChunkFrames) {}
+  explicit Stream(std::string name) : device(std::move(name)), samples(kChunkFrames) {}
 
+  // Starts the feeder, which opens the device, unless it runs already.
+  void begin();
+  // The feeder's whole life: the device opened, then the tones fed.
+  void run();
   void feed();
   void play(const Tone& tone);
   void endBurst();
@@ -149,12 +158,15 @@ struct Speaker::Stream {
 
   // Restored last, once the device is closed.
   QuietStderr quiet;
-  snd_pcm_t* pcm = nullptr;
+  std::string device;
+  snd_pcm_t* pcm = nullptr;  // the feeder's once it has started
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Tone> waiting;  // guarded by mutex
   bool stopping = false;     // guarded by mutex
-  std::thread feeder;
+  bool opened = false;       // guarded by mutex: the feeder has tried the device
+  bool silent = false;       // guarded by mutex: and it did not open
+  std::thread feeder;        // the game thread's
 
   // The feeder's own.
   bool inBurst = false;
@@ -163,6 +175,26 @@ struct Speaker::Stream {
   std::uint32_t phase = 0;
   std::vector<std::int16_t> samples;
 };
+
+void Speaker::Stream::begin() {
+  if (feeder.joinable()) return;
+  // The feeder, and every thread the sound library starts from it, leave
+  // the signals to the game thread.
+  const SignalsBlocked blocked;
+  feeder = std::thread([this] { run(); });
+}
+
+void Speaker::Stream::run() {
+  snd_pcm_t* const opening = openDevice(device);
+  {
+    const std::lock_guard lock(mutex);
+    pcm = opening;
+    opened = true;
+    silent = opening == nullptr;
+  }
+  wake.notify_all();
+  feed();
+}
 
 void Speaker::Stream::feed() {
   std::unique_lock lock(mutex);
@@ -246,23 +278,16 @@ bool Speaker::Stream::write(std::uint32_t step, Frames frames) {
 
 Speaker::Speaker(const std::string& device) {
   if (device.empty()) return;
-  const SignalsBlocked blocked;
-  stream_ = std::make_unique<Stream>();
-  stream_->pcm = openDevice(device);
-  if (stream_->pcm == nullptr) {
-    stream_.reset();
-    return;
-  }
-  stream_->feeder = std::thread([stream = stream_.get()] { stream->feed(); });
+  stream_ = std::make_unique<Stream>(device);
 }
 
 Speaker::~Speaker() {
-  if (!stream_) return;
+  if (!stream_ || !stream_->feeder.joinable()) return;
   {
     const std::lock_guard lock(stream_->mutex);
     stream_->stopping = true;
   }
-  stream_->wake.notify_one();
+  stream_->wake.notify_all();
   stream_->feeder.join();
   if (stream_->pcm != nullptr) snd_pcm_close(stream_->pcm);
   // ALSA keeps its parsed configuration for the next open; there is none.
@@ -271,6 +296,7 @@ Speaker::~Speaker() {
 
 void Speaker::start(float hertz, std::chrono::microseconds duration) {
   if (!stream_) return;
+  stream_->begin();
   Tone tone;
   tone.start = Clock::now();
   // A frequency the stream cannot carry (above half its rate) is silent.
@@ -281,14 +307,20 @@ void Speaker::start(float hertz, std::chrono::microseconds duration) {
   tone.frames = std::max<Frames>(0, (duration.count() * kRate + 500'000) / 1'000'000);
   {
     const std::lock_guard lock(stream_->mutex);
+    // A device that did not open takes nothing.
+    if (stream_->silent) return;
     if (stream_->waiting.size() >= kMaxWaiting) return;
     stream_->waiting.push_back(tone);
   }
-  stream_->wake.notify_one();
+  stream_->wake.notify_all();
 }
 
-bool Speaker::audible() const {
-  return stream_ != nullptr;
+bool Speaker::audible() {
+  if (!stream_) return false;
+  stream_->begin();
+  std::unique_lock lock(stream_->mutex);
+  stream_->wake.wait(lock, [&] { return stream_->opened; });
+  return !stream_->silent;
 }
 
 }  // namespace kl

@@ -8,7 +8,7 @@ struct Speaker::Stream {};
 Speaker::Speaker(const std::string& /*device*/) {}
 Speaker::~Speaker() = default;
 void Speaker::start(float /*hertz*/, std::chrono::microseconds /*duration*/) {}
-bool Speaker::audible() const {
+bool Speaker::audible() {
   return false;
 }
 

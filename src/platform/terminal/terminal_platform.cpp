@@ -2,11 +2,13 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <string_view>
@@ -41,6 +43,35 @@ std::chrono::steady_clock::time_point deadlineAfter(std::chrono::microseconds du
   constexpr std::chrono::microseconds kDay = std::chrono::hours(24);
   return std::chrono::steady_clock::now() + std::min(duration, kDay);
 }
+
+}  // namespace
+
+DeadlineTimer::DeadlineTimer()
+    : fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
+
+DeadlineTimer::~DeadlineTimer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool DeadlineTimer::arm(std::chrono::steady_clock::time_point when) {
+  if (fd_ < 0) return false;
+  // The steady clock is CLOCK_MONOTONIC, the timer's clock.
+  const auto since = std::chrono::ceil<std::chrono::nanoseconds>(when.time_since_epoch());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  itimerspec value{};
+  value.it_value =
+      timespec{static_cast<time_t>(seconds.count()), static_cast<long>((since - seconds).count())};
+  // All zero would disarm it rather than set it at the clock's start.
+  if (value.it_value.tv_sec <= 0 && value.it_value.tv_nsec <= 0) value.it_value.tv_nsec = 1;
+  return ::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &value, nullptr) == 0;
+}
+
+void DeadlineTimer::clear() {
+  std::uint64_t expirations = 0;
+  [[maybe_unused]] const ssize_t n = ::read(fd_, &expirations, sizeof expirations);
+}
+
+namespace {
 
 bool isUtf8Name(std::string_view name) {
   std::string lower;
@@ -201,10 +232,20 @@ void TerminalPlatform::pollOnce(std::optional<Clock::time_point> until) {
   if (const auto deadline = decoder_.deadline(); deadline && (!until || *deadline < *until)) {
     until = deadline;
   }
-  pollfd fds[2] = {{session_.inputFd(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
-  const std::optional<timespec> left = timeLeft(until);
-  const int ready = ::ppoll(fds, 2, left ? &*left : nullptr, nullptr);
+  pollfd fds[3] = {
+      {session_.inputFd(), POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}, {timer_.fd(), POLLIN, 0}};
+  nfds_t count = 2;
+  std::optional<timespec> left;
+  // The time is the timer's, to the nanosecond: a poll's own timeout ends
+  // up to a thousandth of its length late, 3 ms on a long pause.
+  if (until && timer_.arm(*until)) {
+    count = 3;
+  } else {
+    left = timeLeft(until);
+  }
+  const int ready = ::ppoll(fds, count, left ? &*left : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
+  if (ready > 0 && count == 3 && (fds[2].revents & POLLIN)) timer_.clear();
   if (ready > 0) {
     if (fds[0].revents & POLLIN) {
       readInput();
@@ -337,12 +378,40 @@ void TerminalPlatform::recordRetirement(const Retirement& retirement) {
   }
   FileStore store(hallOfFameFolder_);
   const HallOfFameEntry entry = addToHallOfFame(store, retirement);
-  if (!entry.added) {
+  if (entry.lockBusy) {
+    // Another game holds the lock (stopped in the middle of its write, say):
+    // this one goes in once the game is over, never lost.
+    lateRetirements_.push_back(retirement);
+  } else if (!entry.added) {
     warnings_.push_back("the retirement is not in the hall of fame " + where + ": " +
                         printable(entry.note));
   } else if (!entry.note.empty()) {
     warnings_.push_back("the hall of fame " + where + ": " + printable(entry.note));
   }
+}
+
+std::vector<std::string> enterLateRetirements(const std::string& folder,
+                                              const std::vector<Retirement>& retirements,
+                                              const std::function<void()>& waiting) {
+  std::vector<std::string> warnings;
+  if (retirements.empty()) return warnings;
+  const std::string where = printable(folder + "/" + std::string(kHallOfFameName));
+  FileStore store(folder);
+  bool told = false;
+  for (const Retirement& retirement : retirements) {
+    HallOfFameEntry entry = addToHallOfFame(store, retirement);
+    if (entry.lockBusy) {
+      if (!std::exchange(told, true)) waiting();
+      entry = addToHallOfFame(store, retirement, LockWait::untilFree);
+    }
+    if (!entry.added) {
+      warnings.push_back("the retirement is not in the hall of fame " + where + ": " +
+                         printable(entry.note));
+    } else if (!entry.note.empty()) {
+      warnings.push_back("the hall of fame " + where + ": " + printable(entry.note));
+    }
+  }
+  return warnings;
 }
 
 }  // namespace kl

@@ -4,6 +4,7 @@
 // keep queueing and signals are seen.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +32,27 @@ ColorMode colorModeFromTerminfo();
 // NO_COLOR (its value noColor, null when unset) is set and not empty, else
 // empty for the terminal's description to decide.
 std::optional<ColorMode> colorModeAskedFor(std::optional<ColorMode> option, const char* noColor);
+
+// A timer descriptor that a poll waits on, set to an absolute time of the
+// steady clock: it ends the wait on time, without the slack the kernel gives
+// a poll's own timeout.
+class DeadlineTimer {
+ public:
+  DeadlineTimer();
+  ~DeadlineTimer();
+  DeadlineTimer(const DeadlineTimer&) = delete;
+  DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+  // Below 0 where the system gave none.
+  int fd() const { return fd_; }
+  // Sets the time, replacing any set before; false where there is no timer.
+  bool arm(std::chrono::steady_clock::time_point when);
+  // Takes the expiry once the descriptor is readable.
+  void clear();
+
+ private:
+  int fd_;
+};
 
 struct TerminalOptions {
   // Empty: no sound at all.
@@ -74,6 +96,9 @@ class TerminalPlatform final : public Platform {
   // What went wrong out of sight (the hall of fame could not be written),
   // for standard error once the terminal is given back.
   std::vector<std::string> takeWarnings() { return std::exchange(warnings_, {}); }
+  // Retirements that found the hall of fame locked by another game all the
+  // while; they are entered once the game is over (enterLateRetirements).
+  std::vector<Retirement> takeLateRetirements() { return std::exchange(lateRetirements_, {}); }
   // Lines for the shell's screen once it is back at the end, where the game
   // played on the alternate screen: what its last screen said. Each of
   // printable characters.
@@ -127,9 +152,19 @@ class TerminalPlatform final : public Platform {
   bool mayAskToGrow_ = true;  // only before the first size is known
   std::string savedTo_;
   Clock::time_point toneEnd_{};
+  DeadlineTimer timer_;
   FileStore files_;
   std::string hallOfFameFolder_;
   std::vector<std::string> warnings_;
+  std::vector<Retirement> lateRetirements_;
 };
+
+// Enters the late retirements in the hall of fame in `folder`: where the
+// lock is still held after the usual few seconds, `waiting` is called once
+// and the lock waited for as long as it takes. The warnings for standard
+// error.
+std::vector<std::string> enterLateRetirements(const std::string& folder,
+                                              const std::vector<Retirement>& retirements,
+                                              const std::function<void()>& waiting);
 
 }  // namespace kl

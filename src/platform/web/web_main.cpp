@@ -1,15 +1,107 @@
 // The program in a web browser: the same game on the web platform. The page
-// starts it once its storage is mounted, and is told when it ends.
+// starts it once its storage is mounted, and is told when it ends. Every game
+// is recorded into the browser's storage beside the saved game; a replay the
+// page was given ("Load replay") is played on the page's screen instead.
 #include <emscripten.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/console.h"
 #include "flow/program.h"
+#include "platform/replay/recording_platform.h"
+#include "platform/replay/replay_format.h"
+#include "platform/replay/replay_sink.h"
+#include "platform/replay/replaying_platform.h"
+#include "platform/replay/watching_platform.h"
 #include "platform/web/uploaded_save.h"
 #include "platform/web/web_platform.h"
+
+// The page's replay side (page/replay.js): the replay to play, if any, at
+// what speed, and what to say when it is over.
+EM_JS(int, kl_js_replay_size, (), { return Module.klHost.replaySize(); });
+EM_JS(void, kl_js_take_replay, (char* buffer),
+      { Module.klHost.takeReplay(HEAPU8.subarray(buffer, buffer + Module.klHost.replaySize())); });
+EM_JS(double, kl_js_replay_speed, (), { return Module.klHost.replaySpeed(); });
+EM_JS(void, kl_js_replay_over, (const char* words),
+      { Module.klHost.replayOver(UTF8ToString(words)); });
+EM_ASYNC_JS(void, kl_js_keep_replay, (), { await Module.klSyncSaves(); });
+
+namespace {
+
+// The game being played, and the one played before it: kept so that a
+// reload does not lose the game that just ended.
+constexpr const char* kGameReplay = "/save/game.replay";
+constexpr const char* kGameBeforeReplay = "/save/game-before.replay";
+
+// The upload the page asked to play, or none.
+std::optional<std::string> replayToWatch() {
+  const int size = kl_js_replay_size();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  kl_js_take_replay(bytes.data());
+  return bytes;
+}
+
+// Whether the file holds more than the header: a game was played into it.
+bool holdsAGame(const char* path) {
+  struct stat info {};
+  return ::stat(path, &info) == 0 &&
+         info.st_size > static_cast<off_t>(kl::replayHeader(kl::gameVersion()).size());
+}
+
+int play(kl::WebPlatform& platform) {
+  if (holdsAGame(kGameReplay)) std::rename(kGameReplay, kGameBeforeReplay);
+  // A recording that cannot be kept never disturbs the game.
+  kl::FileSink sink(kGameReplay);
+  int status = 1;
+  {
+    kl::RecordingPlatform recorder(platform, sink);
+    kl::Console console(recorder);
+    status = kl::runProgram(console);
+    recorder.finish();
+  }
+  kl_js_keep_replay();
+  return status;
+}
+
+int watch(kl::WebPlatform& platform, std::string_view bytes) {
+  kl::Replay replay = kl::parseReplay(bytes);
+  if (!replay.error.empty()) {
+    kl_js_replay_over(("Not a replay: " + replay.error + ".").c_str());
+    return 1;
+  }
+  const std::string version = replay.gameVersion;
+  kl::WatchingPlatform watching(platform, kl_js_replay_speed());
+  kl::ReplayingPlatform replaying(std::move(replay), &watching);
+  kl::Console console(replaying);
+  try {
+    const int status = kl::runProgram(console);
+    if (const kl::ReplayEvent* left = replaying.next()) {
+      throw kl::ReplayDivergence{"line " + std::to_string(left->line) +
+                                 ": the game ended where the replay holds " +
+                                 kl::describeReplayEvent(*left)};
+    }
+    kl_js_replay_over("The replay has been played to its end.");
+    return status;
+  } catch (const kl::ReplayEnded&) {
+    // Said beside the screen, which stays as the replay left it.
+    kl_js_replay_over("The recording ends here.");
+  } catch (const kl::WatchEnded&) {
+    kl_js_replay_over("The replay was stopped.");
+  } catch (const kl::ReplayDivergence& divergence) {
+    std::string words = "The replay and this version of the game part: " + divergence.message;
+    if (version != kl::gameVersion()) words += " (recorded by version " + version + ")";
+    kl_js_replay_over((words + ".").c_str());
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
 
 // The page's upload once the program has ended (while it runs, the platform
 // takes uploads between its waits): the empty text, or why it was refused.
@@ -27,8 +119,11 @@ int main() {
   int status = 1;
   try {
     kl::WebPlatform platform;
-    kl::Console console(platform);
-    status = kl::runProgram(console);
+    if (const std::optional<std::string> replay = replayToWatch()) {
+      status = watch(platform, *replay);
+    } else {
+      status = play(platform);
+    }
   } catch (...) {
     // runProgram answers every transfer of the game; nothing else is expected.
   }

@@ -1,15 +1,20 @@
 #include "platform/files/hall_of_fame.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/write_protect.h"
@@ -260,6 +265,77 @@ TEST_F(HallOfFameTest, GamesRetiringAtOnceAllEnterIt) {
   const HallOfFame hall = readHallOfFame(store);
   EXPECT_EQ(hall.problem, "");
   EXPECT_EQ(hall.entries.size(), static_cast<std::size_t>(kGames * kEach));
+}
+
+// The writer never makes a file the reader refuses: a full file keeps the
+// best retirements that fit, the new one among them if it ranks.
+TEST_F(HallOfFameTest, AFullFileKeepsTheBestRetirementsThatFit) {
+  const std::string name(250, 'X');
+  std::string bytes;
+  std::vector<Retirement> written;
+  for (int i = 0;; ++i) {
+    // Later and later years: each line ranks below the ones before.
+    const Retirement r{name, 6, static_cast<float>(1900 + i), 2e6f};
+    const std::string line = hallOfFameLine(r);
+    if (bytes.size() + line.size() > kHallOfFameLimit) break;
+    bytes += line;
+    written.push_back(r);
+  }
+  write(bytes);
+  FileStore store(dir);
+  struct Case {
+    const char* what;
+    Retirement added;
+    bool kept;
+  };
+  for (const Case& c : {Case{"the best", {name, 1, 1851, 3e6f}, true},
+                        Case{"the least", {name, 1, 9999, 1e6f}, false}}) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = readHallOfFame(store).entries.size();
+    const HallOfFameEntry entry = addToHallOfFame(store, c.added);
+    EXPECT_TRUE(entry.added);
+    EXPECT_NE(entry.note.find("it is full"), std::string::npos) << entry.note;
+    EXPECT_LE(fs::file_size(dir + "/" + std::string(kHallOfFameName)), kHallOfFameLimit);
+    const HallOfFame hall = readHallOfFame(store);
+    EXPECT_EQ(hall.problem, "");
+    const bool found =
+        std::find(hall.entries.begin(), hall.entries.end(), c.added) != hall.entries.end();
+    EXPECT_EQ(found, c.kept);
+    // Only the least went, and the rest stand in their order: the best
+    // took the place of the last line; the least took none.
+    EXPECT_EQ(hall.entries.size(), before);
+    std::vector<Retirement> expected = written;
+    if (c.kept) {
+      expected.pop_back();
+      expected.push_back(c.added);
+    }
+    EXPECT_TRUE(hall.entries == expected);
+    written = hall.entries;
+  }
+}
+
+// A lock another game holds all the while is said to be busy, the file left
+// alone; waiting until it is free then enters the retirement.
+TEST_F(HallOfFameTest, ALockHeldAllTheWhileIsBusyAndCanBeWaitedFor) {
+  write(hallOfFameLine(kTai));
+  const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  FileStore store(dir);
+  const Retirement li{"LI", 2, 1853, 2.5e6f};
+  const HallOfFameEntry busy = addToHallOfFame(store, li);
+  EXPECT_FALSE(busy.added);
+  EXPECT_TRUE(busy.lockBusy);
+  EXPECT_EQ(contents(), hallOfFameLine(kTai));
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(held);
+  });
+  const HallOfFameEntry entry = addToHallOfFame(store, li, LockWait::untilFree);
+  release.join();
+  EXPECT_TRUE(entry.added);
+  EXPECT_FALSE(entry.lockBusy);
+  EXPECT_EQ(contents(), hallOfFameLine(kTai) + hallOfFameLine(li));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -689,7 +690,8 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
   PtyProgram p("xterm-256color", {}, {}, capture.environment());
   waitForFirstScreen(p);
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"press ENTER"); }, 10s));
-  EXPECT_TRUE(capture.deviceOpened());
+  // No tone yet, so the sound library is not even asked for the device.
+  EXPECT_FALSE(capture.deviceOpened());
   p.send("\r");
   ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"Enter your first name"); }, 5s));
   p.send("tai\r");
@@ -716,6 +718,7 @@ TEST_F(PtyTest, AnswerKeyClicksThroughTheDefaultSoundDevice) {
     clicked = clicked || (frames >= 262 && frames <= 266 && hertz > 980 && hertz < 1020);
     heard += " " + std::to_string(frames) + " frames at " + std::to_string(hertz) + " Hz;";
   }
+  EXPECT_TRUE(capture.deviceOpened());
   EXPECT_TRUE(clicked) << "heard:" << heard;
 }
 
@@ -851,6 +854,44 @@ TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
                              " is ignored: line 13 is not a retirement\n");
 }
 
+// A write killed between naming its temporary and renaming it leaves the
+// temporary behind. The next start removes those, in the save folder and
+// beside the hall of fame, and so does --scores; one that a game still
+// writes (it holds the temporary locked) stays.
+TEST(TerminalProgram, StaleTemporariesGoAtStartAndWithScoresButNotOnesInUse) {
+  REQUIRE_BINARY();
+  for (const bool scores : {true, false}) {
+    SCOPED_TRACE(scores ? "--scores" : "a game's start");
+    TempDir saves, data;
+    const std::string hall = data.path + "/kestralombardine";
+    std::filesystem::create_directory(hall);
+    std::vector<std::string> folders{hall};
+    if (!scores) folders.push_back(saves.path);
+    std::vector<int> locks;
+    for (const std::string& folder : folders) {
+      std::ofstream(folder + "/.nam-save-Stale1") << "left by a killed write";
+      std::ofstream(folder + "/.nam-save-InUse1") << "a write in progress";
+      locks.push_back(::open((folder + "/.nam-save-InUse1").c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+    const std::vector<std::string> env{"XDG_DATA_HOME=" + data.path};
+    if (scores) {
+      EXPECT_EQ(runWithoutTerminal({"--scores"}, env).status, 0);
+    } else {
+      PtyProgram p("xterm-256color", {}, {"--save-dir", saves.path}, env);
+      ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+      p.send("\x03");
+      ASSERT_TRUE(p.waitExit(5s).has_value());
+    }
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(folder);
+      EXPECT_FALSE(std::filesystem::exists(folder + "/.nam-save-Stale1"));
+      EXPECT_TRUE(std::filesystem::exists(folder + "/.nam-save-InUse1"));
+    }
+    for (const int fd : locks) ::close(fd);
+  }
+}
+
 TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
   REQUIRE_BINARY();
   TempDir dir;
@@ -918,7 +959,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
       // Beside the retirement, its game's replay, which plays to the same
       // fortune: --verify says so, and --scores marks it.
-      const std::string entry = "1851\t4\t2e+06\tTAI\t";
+      const std::string entry = "1851\t3\t2e+06\tTAI\t";
       const std::string replays = p.folder() + "/data/kestralombardine/replays/";
       ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
       ASSERT_TRUE(line.ends_with(".replay\n")) << line;
@@ -936,7 +977,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
         return out;
       };
       EXPECT_EQ(run("--verify '" + replay + "'"),
-                "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
+                "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
       EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);

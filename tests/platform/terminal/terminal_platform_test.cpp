@@ -4,19 +4,25 @@
 // only before the next pause, tone or wait.
 #include "platform/terminal/terminal_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/control.h"
+#include "platform/files/hall_of_fame.h"
 #include "support/cpu_time.h"
 #include "support/pty_child.h"
 #include "vt_screen.h"
@@ -150,6 +156,32 @@ TEST(TerminalPlatformFrames, KeysTypedAheadGetNoFrameOfTheirOwn) {
   EXPECT_EQ(run.report, "ab");
   EXPECT_EQ(firstCellHistory(run.output), U"PTK")
       << "only the grids before the pause, the tone and the last one are drawn";
+}
+
+// A retirement that found the hall of fame locked all through the game goes
+// in at its end: the player is told once that the game waits, and it waits
+// for as long as the other game holds on.
+TEST(LateRetirements, WaitForTheLockAndEnterTheHallOfFame) {
+  std::string folder = (std::filesystem::temp_directory_path() / "kl-late-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::thread release([held] {
+    std::this_thread::sleep_for(6s);  // past the few seconds of a first try
+    ::close(held);
+  });
+  const std::vector<Retirement> late{{"TAI", 3, 1852, 1.5e6f}, {"LI", 2, 1853, 2.5e6f}};
+  int told = 0;
+  const std::vector<std::string> warnings = enterLateRetirements(folder, late, [&] { ++told; });
+  release.join();
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(warnings.empty());
+  FileStore store(folder);
+  EXPECT_TRUE(readHallOfFame(store).entries == late);
+  EXPECT_TRUE(enterLateRetirements(folder, {}, [&] { ++told; }).empty());
+  EXPECT_EQ(told, 1);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // script (kestralombardine.js, loaded after this one) as it starts, and in
 // it klHost, the calls the program makes into the page (web_platform.cpp
 // names them): show a grid, take keys and a break, wait, sound a tone, keep
-// the saves, take an upload, and end. When the program ends, the page says
-// how and offers to start again.
+// the saves, take an upload, take a replay to watch, and end. When the
+// program ends, the page says how and offers to start again.
 import * as keys from "./keys.js";
+import * as replay from "./replay.js";
 import * as saves from "./saves.js";
 import { show } from "./screen.js";
 import { tone } from "./sound.js";
@@ -26,7 +27,9 @@ function programEnded(status) {
   keys.stop();
   saves.stop();
   const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
-  endedText.textContent = "The game has ended" + why + "." + saves.endWord();
+  endedText.textContent = replay.watching
+    ? "The replay has ended" + why + "."
+    : "The game has ended" + why + "." + saves.endWord();
   endedBox.hidden = false;
   restart.focus();
 }
@@ -45,6 +48,10 @@ const host = {
   takeUpload: saves.takeUpload,
   uploadDone: saves.uploadDone,
   saveUsed: saves.saveUsed,
+  replaySize: replay.replaySize,
+  takeReplay: replay.takeReplay,
+  replaySpeed: replay.replaySpeed,
+  replayOver: replay.replayOver,
 };
 
 window.Module = {

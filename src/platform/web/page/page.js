@@ -5,6 +5,7 @@
 //   keys.js    keyboard, paste and a phone's keyboard, queued for the program
 //   sound.js   the tones through WebAudio, and the Mute button
 //   saves.js   the saved game: download and upload
+//   replay.js  the games recorded: download, and playing a loaded one
 //   host.js    window.Module: the calls the program makes into the page, and
 //              the panel at its end
 //   hook.js    window.kestralombardine, for tests and tools
@@ -14,6 +15,7 @@ import "./screen.js";
 import "./keys.js";
 import "./sound.js";
 import "./saves.js";
+import "./replay.js";
 import "./host.js";
 import "./hook.js";
 

@@ -1,0 +1,116 @@
+// How soon the game shows its first screen on a terminal, and the memory it
+// holds by then: the built program started on a pseudo-terminal of its own,
+// timed from the fork to the first frame's erase, its resident set read from
+// /proc at that moment. With sound (the default device) and with --mute, so
+// that what the sound costs before the first tone shows as the difference.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace kl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The resident set of the process in kB, from /proc.
+long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+struct Start {
+  double seconds = -1;
+  long rssKb = -1;
+};
+
+const char* binary() {
+  const char* chosen = std::getenv("KL_BINARY");
+  return chosen != nullptr ? chosen : KL_BINARY_PATH;
+}
+
+Start startOnce(bool mute) {
+  char folder[] = "/tmp/kl-start-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) return {};
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const Clock::time_point begin = Clock::now();
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ::setenv("XDG_DATA_HOME", folder, 1);
+    ::unsetenv("KESTRALOMBARDINE_MUTE");
+    if (::chdir(folder) != 0) ::_exit(126);
+    if (mute) {
+      ::execl(binary(), binary(), "--mute", static_cast<char*>(nullptr));
+    } else {
+      ::execl(binary(), binary(), static_cast<char*>(nullptr));
+    }
+    ::_exit(127);
+  }
+  Start start;
+  std::string output;
+  const Clock::time_point giveUp = begin + std::chrono::seconds(5);
+  while (pid > 0 && Clock::now() < giveUp) {
+    pollfd fd{master, POLLIN, 0};
+    if (::poll(&fd, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+    if (output.find("\x1b[2J") != std::string::npos) {
+      start.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+      start.rssKb = residentKb(pid);
+      break;
+    }
+  }
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  if (master >= 0) ::close(master);
+  std::remove((std::string(folder) + "/NAM$.DAT").c_str());
+  ::rmdir(folder);
+  return start;
+}
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+  const bool mute = state.range(0) != 0;
+  long rss = 0;
+  for (auto _ : state) {
+    const Start start = startOnce(mute);
+    if (start.seconds < 0) {
+      state.SkipWithError("the program did not draw its first frame");
+      return;
+    }
+    state.SetIterationTime(start.seconds);
+    rss = start.rssKb;
+  }
+  state.counters["rss_kB"] = static_cast<double>(rss);
+}
+BENCHMARK(BM_StartToFirstFrame)
+    ->ArgName("mute")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kl
