@@ -45,7 +45,7 @@ test("a pasted megabyte is cut to what the game can take, and play goes on", asy
     const status = () => page.evaluate(() => document.getElementById("status").textContent);
     await pasteMegabyte();
     await until(page, () => /cut/.test(document.getElementById("status").textContent));
-    // The word goes at the next key: the line holds its 255 digits, and
+    // The word goes at the next key: the line holds what its memo line takes, and
     // Escape clears it.
     await typeKeys(page, "\x1b");
     assert.equal(await status(), "");
