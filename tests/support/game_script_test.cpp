@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/control.h"
+
 namespace kl::test {
 namespace {
 
@@ -10,14 +12,14 @@ TEST(GameScriptTest, ReadsKeysClockTimeoutsFilesAndWrites) {
       "# a comment \"with a quote\"\n"
       "start 23:59:50\n"
       "file NAM$.DAT \"1,2\\r\\n\\x1a\"\n"
-      "\"A\\r\\\"\\\\\" @05 timeout @59  # after\n"
+      "\"A\\r\\\"\\\\\" @05 timeout @59 ext 75 break # after\n"
       "write ok write disk-full \"/home/tai\" \"No space left on device\"\n");
-  ASSERT_EQ(script.keys.size(), 5u);
-  EXPECT_EQ(script.keys[0], (Key{'A', 0}));
-  EXPECT_EQ(script.keys[1], (Key{'\r', 0}));
-  EXPECT_EQ(script.keys[2], (Key{'"', 0}));
-  EXPECT_EQ(script.keys[3], (Key{'\\', 0}));
-  EXPECT_FALSE(script.keys[4].has_value());
+  using Kind = ScriptKey::Kind;
+  const std::vector<ScriptKey> keys = {{Kind::key, {'A', 0}},   {Kind::key, {'\r', 0}},
+                                       {Kind::key, {'"', 0}},   {Kind::key, {'\\', 0}},
+                                       {Kind::timeout, {}},     {Kind::key, {0, 75}},
+                                       {Kind::breakRequest, {}}};
+  EXPECT_EQ(script.keys, keys);
   EXPECT_EQ(script.clockSeconds, (std::vector<int>{5, 59}));
   EXPECT_EQ(script.startMillis, (23 * 3600 + 59 * 60 + 50) * 1000LL);
   ASSERT_EQ(script.files.size(), 1u);
@@ -43,6 +45,7 @@ TEST(GameScriptTest, RefusesWhatItCannotRead) {
       {"write full \"a\" \"b\"", "expected ok, not-found"},
       {"write disk-full \"a\"", "expected a quoted reason"},
       {"file NAM$.DAT", "expected a quoted file content"},
+      {"ext 256", "expected a scan code 0 to 255 after ext"},
   };
   for (const auto& c : cases) {
     try {
@@ -77,6 +80,14 @@ TEST(GameScriptTest, PlaysTimeoutsOnlyAtTimedWaits) {
   EXPECT_EQ(platform.waitKeyFor(std::chrono::milliseconds(1)), std::nullopt);
   EXPECT_THROW(platform.waitKey(), ScriptExhausted);
   EXPECT_THROW(platform.wallClockMillis(), ScriptExhausted);
+}
+
+TEST(GameScriptTest, BreaksWhereTheGameNextLooksForAKey) {
+  ScriptedPlatform platform(parseGameScript("break \"Y\" break timeout"));
+  EXPECT_THROW(platform.pollKey(), BreakRequest);
+  EXPECT_EQ(platform.waitKey(), (Key{'Y', 0}));
+  EXPECT_THROW(platform.waitKeyFor(std::chrono::milliseconds(1)), BreakRequest);
+  EXPECT_EQ(platform.waitKeyFor(std::chrono::milliseconds(1)), std::nullopt);
 }
 
 TEST(GameScriptTest, WritesFailAsScriptedAndSucceedOtherwise) {

@@ -66,7 +66,7 @@ const games = fs.readdirSync(replays).filter((name) => name.endsWith(".replay"))
   .map((name) => name.slice(0, -".replay".length)).sort();
 
 test("there are golden games to play", () => {
-  assert.ok(games.length >= 6, games.join(", "));
+  assert.ok(games.length >= 7, games.join(", "));
 });
 
 for (const name of games) {
@@ -78,11 +78,11 @@ for (const name of games) {
       // The page reloads to play it.
       await Promise.all([page.waitForEvent("load"),
                          page.setInputFiles("#replay-file", path.join(replays, name + ".replay"))]);
-      assert.equal(await waitForEnd(page, 120000), 0);
+      const result = fs.readFileSync(path.join(replays, name + ".result"), "utf8");
+      assert.equal(await waitForEnd(page, 120000), result.startsWith("quit (Ctrl+C)") ? 130 : 0);
       const expected = parseScreen(fs.readFileSync(path.join(replays, name + ".screen"), "utf8"));
       assert.deepEqual(differences(await screen(page), expected), []);
-      const cutShort = fs.readFileSync(path.join(replays, name + ".result"), "utf8")
-        .startsWith("cut short");
+      const cutShort = result.startsWith("cut short");
       assert.equal(await status(page), cutShort ? "The recording ends here."
                                                  : "The replay has been played to its end.");
       assert.match(await page.locator("#ended-text").innerText(), /The replay has ended/);

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Kept, GoldenReplayTest, ::testing::ValuesIn(goldenGameN
                          testName);
 
 TEST(GoldenReplays, AreThere) {
-  EXPECT_GE(goldenGameNames(kFolder).size(), 6u);
+  EXPECT_GE(goldenGameNames(kFolder).size(), 7u);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/control.h"
+
 namespace kl::test {
 namespace {
 
@@ -124,12 +126,22 @@ GameScript parseGameScript(std::string_view text) {
   while (std::optional<std::string> token = in.next(quoted)) {
     const std::string& t = *token;
     if (quoted) {
-      for (char c : t) script.keys.emplace_back(Key{static_cast<std::uint8_t>(c), 0});
+      for (char c : t)
+        script.keys.push_back({ScriptKey::Kind::key, Key{static_cast<std::uint8_t>(c), 0}});
     } else if (t.size() == 3 && t[0] == '@' && std::isdigit(static_cast<unsigned char>(t[1])) &&
                std::isdigit(static_cast<unsigned char>(t[2])) && t[1] < '6') {
       script.clockSeconds.push_back((t[1] - '0') * 10 + (t[2] - '0'));
     } else if (t == "timeout") {
-      script.keys.emplace_back(std::nullopt);
+      script.keys.push_back({ScriptKey::Kind::timeout, {}});
+    } else if (t == "break") {
+      script.keys.push_back({ScriptKey::Kind::breakRequest, {}});
+    } else if (t == "ext") {
+      const std::string code = in.expectWord("a scan code after ext");
+      if (code.empty() || code.size() > 3 ||
+          code.find_first_not_of("0123456789") != std::string::npos || std::stoi(code) > 255)
+        in.fail("a scan code 0 to 255 after ext");
+      script.keys.push_back(
+          {ScriptKey::Kind::key, Key{0, static_cast<std::uint8_t>(std::stoi(code))}});
     } else if (t == "start") {
       int h = 0, m = 0, s = 0;
       const std::string time = in.expectWord("a time HH:MM:SS after start");
@@ -150,7 +162,7 @@ GameScript parseGameScript(std::string_view text) {
       }
       script.writes.push_back(std::move(write));
     } else {
-      in.fail("keys in quotes, @SS, timeout, start, file or write, not '" + t + "'");
+      in.fail("keys in quotes, @SS, timeout, ext, break, start, file or write, not '" + t + "'");
     }
   }
   return script;
@@ -171,9 +183,16 @@ ScriptedPlatform::ScriptedPlatform(const GameScript& script)
   for (const auto& [name, bytes] : script.files) HeadlessPlatform::replaceFile(name, bytes);
 }
 
+void ScriptedPlatform::takeBreak() {
+  if (keys_.empty() || keys_.front().kind != ScriptKey::Kind::breakRequest) return;
+  keys_.pop_front();
+  throw BreakRequest{};
+}
+
 std::optional<Key> ScriptedPlatform::pollKey() {
-  if (keys_.empty() || !keys_.front()) return std::nullopt;
-  const Key key = *keys_.front();
+  takeBreak();
+  if (keys_.empty() || keys_.front().kind != ScriptKey::Kind::key) return std::nullopt;
+  const Key key = keys_.front().key;
   keys_.pop_front();
   return key;
 }
@@ -184,13 +203,16 @@ Key ScriptedPlatform::waitKey() {
 }
 
 void ScriptedPlatform::waitForKey() {
+  takeBreak();
   if (keys_.empty()) throw ScriptExhausted{};
-  if (!keys_.front()) throw ScriptError("the game waits for a key, but the script has a timeout");
+  if (keys_.front().kind == ScriptKey::Kind::timeout)
+    throw ScriptError("the game waits for a key, but the script has a timeout");
 }
 
 std::optional<Key> ScriptedPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  takeBreak();
   if (keys_.empty()) throw ScriptExhausted{};
-  if (keys_.front()) return pollKey();
+  if (keys_.front().kind == ScriptKey::Kind::key) return pollKey();
   keys_.pop_front();
   // The headless platform with no key waiting: the whole limit passes.
   return HeadlessPlatform::waitKeyFor(limit);

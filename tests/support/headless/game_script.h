@@ -10,6 +10,8 @@
 //   @17                   the next clock reading: the clock has moved on to
 //                         the next moment whose seconds read 17
 //   timeout               the next timed wait for a key runs out
+//   ext 75                a key without a character, by its scan code (Left)
+//   break                 Ctrl+C, where the game next looks for a key
 //   write disk-full "/home/tai" "No space left on device"
 //                         the next write fails so (also: write ok,
 //                         write write-protected|io-error|not-found|too-large)
@@ -36,9 +38,16 @@ struct ScriptError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the player does where the game looks for a key.
+struct ScriptKey {
+  enum class Kind { key, timeout, breakRequest };
+  Kind kind = Kind::key;
+  Key key;
+  friend bool operator==(const ScriptKey&, const ScriptKey&) = default;
+};
+
 struct GameScript {
-  // A key, or (nullopt) a timed wait that runs out.
-  std::vector<std::optional<Key>> keys;
+  std::vector<ScriptKey> keys;
   std::vector<int> clockSeconds;
   std::vector<FileWrite> writes;
   std::vector<std::pair<std::string, std::string>> files;
@@ -47,7 +56,7 @@ struct GameScript {
 
 GameScript parseGameScript(std::string_view text);
 
-// Plays a script: its keys and timeouts, its clock, its writes' outcomes. A
+// Plays a script: its keys, timeouts and breaks, its clock, its writes' outcomes. A
 // write with no outcome scripted goes to the save folder as on the headless
 // platform. Running out of keys or clock readings is ScriptExhausted.
 class ScriptedPlatform : public HeadlessPlatform {
@@ -66,7 +75,10 @@ class ScriptedPlatform : public HeadlessPlatform {
   FileWrite replaceFile(std::string_view name, std::string_view bytes) override;
 
  private:
-  std::deque<std::optional<Key>> keys_;
+  // A break at the front is taken, as BreakRequest.
+  void takeBreak();
+
+  std::deque<ScriptKey> keys_;
   std::deque<int> clock_;
   std::deque<FileWrite> writes_;
   std::int64_t clockNow_;
