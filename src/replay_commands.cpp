@@ -71,11 +71,14 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
     played.lastWords = kRecordingEnds;
-    // A moment to read it, or a key.
-    if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
     played.status = 0;
-  } catch (const WatchEnded&) {
-    played.status = 0;
+    // A moment to read it, or a key (Ctrl+C too).
+    try {
+      if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
+    } catch (const WatchEnded&) {
+    }
+  } catch (const WatchEnded& ended) {
+    played.status = ended.broken ? 130 : 0;
   } catch (const ReplayDivergence& divergence) {
     played.status = 3;
     played.divergence = divergence.message;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/control.h"
+
 namespace kl {
 namespace {
 
@@ -10,6 +12,16 @@ namespace {
 // fastest, as fast as can be (0).
 constexpr double kSlowest = 1.0 / 16;
 constexpr double kFastest = 64;
+
+// The screen's call, with its Ctrl+C turned into the watcher's end.
+template <class Call>
+auto unbroken(Call call) {
+  try {
+    return call();
+  } catch (const BreakRequest&) {
+    throw WatchEnded{true};
+  }
+}
 
 }  // namespace
 
@@ -38,6 +50,10 @@ void WatchingPlatform::steer(const Key& key) {
 }
 
 void WatchingPlatform::sleep(std::chrono::microseconds duration) {
+  unbroken([&] { waitSteered(duration); });
+}
+
+void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
   // What is left to wait, in the recorded game's time.
   double left = static_cast<double>(duration.count());
   for (;;) {
@@ -61,10 +77,26 @@ void WatchingPlatform::sleep(std::chrono::microseconds duration) {
 
 void WatchingPlatform::tone(float hertz, std::chrono::microseconds duration) {
   if (speed_ == 1 && !paused_) {
-    screen_.tone(hertz, duration);
+    unbroken([&] { screen_.tone(hertz, duration); });
   } else {
     sleep(duration);
   }
+}
+
+std::optional<Key> WatchingPlatform::pollKey() {
+  return unbroken([&] { return screen_.pollKey(); });
+}
+
+Key WatchingPlatform::waitKey() {
+  return unbroken([&] { return screen_.waitKey(); });
+}
+
+void WatchingPlatform::waitForKey() {
+  unbroken([&] { screen_.waitForKey(); });
+}
+
+std::optional<Key> WatchingPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  return unbroken([&] { return screen_.waitKeyFor(limit); });
 }
 
 }  // namespace kl

@@ -1,7 +1,8 @@
 #pragma once
 // The screen a replay is watched on: pauses and the player's pace are slept
 // at the chosen speed, and the watcher's own keys steer it meanwhile: space
-// pauses and goes on, + and - change the speed, q ends.
+// pauses and goes on, + and - change the speed, q ends. Ctrl+C ends the
+// watching too: it is the watcher's, never a break in the recorded game.
 #include <chrono>
 #include <functional>
 
@@ -9,8 +10,10 @@
 
 namespace kl {
 
-// The watcher pressed q.
-struct WatchEnded {};
+// The watcher pressed q, or Ctrl+C (broken).
+struct WatchEnded {
+  bool broken = false;
+};
 
 class WatchingPlatform final : public Platform {
  public:
@@ -28,12 +31,10 @@ class WatchingPlatform final : public Platform {
   void tone(float hertz, std::chrono::microseconds duration) override;
 
   // The game's inputs come from the replay: these only pass on.
-  std::optional<Key> pollKey() override { return screen_.pollKey(); }
-  Key waitKey() override { return screen_.waitKey(); }
-  void waitForKey() override { screen_.waitForKey(); }
-  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
-    return screen_.waitKeyFor(limit);
-  }
+  std::optional<Key> pollKey() override;
+  Key waitKey() override;
+  void waitForKey() override;
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override;
   std::int64_t wallClockMillis() override { return screen_.wallClockMillis(); }
   FileRead readFile(std::string_view name, std::size_t limit) override {
     return screen_.readFile(name, limit);
@@ -44,6 +45,7 @@ class WatchingPlatform final : public Platform {
 
  private:
   void steer(const Key& key);
+  void waitSteered(std::chrono::microseconds duration);
 
   Platform& screen_;
   double speed_;

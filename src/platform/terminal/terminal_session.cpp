@@ -191,7 +191,7 @@ TerminalSession::TerminalSession(const TerminalAbilities& abilities, Screen scre
 }
 
 TerminalSession::~TerminalSession() {
-  restore(farewell_);
+  restore(true, farewell_);
   uninstall();
   ::close(gWakeRead);
   ::close(gWakeWrite);
@@ -218,14 +218,15 @@ void TerminalSession::enterRaw() {
 }
 
 void TerminalSession::updateRestore() {
+  if (alternateScreen_) {
+    screenRestore_ =
+        cursorVisibility_ ? esc::kRestoreFromAlternate : esc::kRestoreFromAlternateShownCursor;
+  } else {
+    screenRestore_ = cursorVisibility_ ? esc::kRestore : esc::kRestoreShownCursor;
+  }
   std::string text;
   if (sizeToRestore_) esc::appendWindowSize(text, sizeToRestore_->rows, sizeToRestore_->cols);
-  if (alternateScreen_) {
-    text += cursorVisibility_ ? esc::kRestoreFromAlternate : esc::kRestoreFromAlternateShownCursor;
-  } else {
-    text += cursorVisibility_ ? esc::kRestore : esc::kRestoreShownCursor;
-  }
-  setRestore(text);
+  setRestore(text + screenRestore_);
 }
 
 void TerminalSession::enterScreen() {
@@ -246,11 +247,11 @@ void TerminalSession::sayAtEnd(const std::vector<std::string>& lines) {
   }
 }
 
-void TerminalSession::restore(std::string_view after) {
+void TerminalSession::restore(bool giveSizeBack, std::string_view after) {
   if (!gActive) return;
   try {
     // In one write, so that a terminal that takes no output holds neither.
-    std::string bytes(restoreText());
+    std::string bytes(giveSizeBack ? restoreText() : std::string_view(screenRestore_));
     bytes += after;
     write(bytes);
   } catch (const TerminalGone&) {
@@ -286,7 +287,8 @@ int TerminalSession::wakeFd() const {
 }
 
 void TerminalSession::suspend() {
-  restore();
+  // The terminal keeps the size the game asked for: it is played on again.
+  restore(false);
   // The terminal stop signal with its default action, so that the kernel
   // decides: under a job-control shell the game stops until fg; where nothing
   // could continue it (the game as the terminal's only program, as a menu

@@ -79,8 +79,9 @@ class TerminalSession {
   void sayAtEnd(const std::vector<std::string>& lines);
 
  private:
-  // Gives the terminal back, then writes `after` on it.
-  void restore(std::string_view after = {});
+  // Gives the terminal back, with the size it had if giveSizeBack, then
+  // writes `after` on it.
+  void restore(bool giveSizeBack, std::string_view after = {});
   // Makes what restore sends, for the emergency restore too.
   void updateRestore();
   // The alternate screen taken, where it is played on.
@@ -94,6 +95,8 @@ class TerminalSession {
   // The size the terminal is given back at the end, when the game changed it.
   std::optional<Size> sizeToRestore_;
   std::string farewell_;
+  // What gives the screen back, without the size.
+  std::string screenRestore_;
 };
 
 }  // namespace kl

@@ -14,7 +14,7 @@
 
 #include "core/platform.h"
 #include "platform/files/file_store.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace kl {
 

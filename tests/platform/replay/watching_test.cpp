@@ -83,6 +83,52 @@ TEST(WatchingTest, TheWatcherSteersThePace) {
   EXPECT_THROW(watching.sleep(1s), WatchEnded);
 }
 
+// A terminal whose waits are broken off by Ctrl+C once its typed keys are
+// taken.
+class BreakingScreen final : public HeadlessPlatform {
+ public:
+  Key waitKey() override {
+    if (keysLeft() == 0) throw BreakRequest{};
+    return HeadlessPlatform::waitKey();
+  }
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
+    if (keysLeft() == 0) throw BreakRequest{};
+    return HeadlessPlatform::waitKeyFor(limit);
+  }
+  void tone(float, std::chrono::microseconds) override { throw BreakRequest{}; }
+};
+
+TEST(WatchingTest, CtrlCEndsTheWatchingNotTheRecordedGame) {
+  // Whether the call ended the watching as broken off by the watcher.
+  const auto endsBroken = [](auto call) {
+    try {
+      call();
+    } catch (const WatchEnded& ended) {
+      return ended.broken;
+    } catch (const BreakRequest&) {
+    }
+    return false;
+  };
+  BreakingScreen screen;
+  WatchingPlatform watching(screen, 1);
+  EXPECT_TRUE(endsBroken([&] { watching.sleep(1s); })) << "at the recorded pace";
+  EXPECT_TRUE(endsBroken([&] { watching.tone(440, 1s); })) << "in a tone";
+  EXPECT_TRUE(endsBroken([&] { watching.waitKeyFor(5s); })) << "after the recording's end";
+  BreakingScreen pausing;
+  pausing.type(" ");
+  WatchingPlatform paused(pausing, 1);
+  EXPECT_TRUE(endsBroken([&] { paused.sleep(1s); })) << "paused";
+  // q is no break, and the replay's own break still reaches the game.
+  HeadlessPlatform quitting;
+  quitting.type("q");
+  WatchingPlatform steered(quitting, 1);
+  EXPECT_FALSE(endsBroken([&] { steered.sleep(1s); }));
+  HeadlessPlatform quiet;
+  WatchingPlatform shown(quiet, 1);
+  ReplayingPlatform replay(replayOf("b kA"), &shown);
+  EXPECT_THROW(replay.sleep(0s), BreakRequest);
+}
+
 TEST(WatchingTest, TonesSoundOnlyAtTheRecordedPace) {
   for (const double speed : {1.0, 2.0}) {
     HeadlessPlatform screen;

@@ -571,6 +571,27 @@ TEST_F(PtyTest, TooSmallTerminalAtStartIsAskedToGrowAndGetsItsSizeBack) {
   }
 }
 
+// Ctrl+Z gives the shell its screen but leaves the grown size, which the
+// game plays on in when continued; the end gives the old size back.
+TEST_F(PtyTest, AGrownTerminalKeepsItsSizeWhileTheGameIsStopped) {
+  const std::string shrinkBack = "\x1b[8;24;80t";
+  PtyProgram p("xterm-256color", {}, {}, {}, Launch::asShellJob, 24, 80);
+  ASSERT_TRUE(
+      p.readUntil([&] { return p.output().find("\x1b[8;25;80t") != std::string::npos; }, 5s));
+  p.resize(25, 80);
+  ASSERT_TRUE(p.readUntil([&] { return showsCreditsBox(p.screen()); }, 5s));
+  const pid_t game = p.foreground();
+  p.send("\x1a");
+  ASSERT_TRUE(p.waitStopped(game, 5s));
+  EXPECT_EQ(p.output().find(shrinkBack), std::string::npos);
+  ::kill(game, SIGCONT);
+  p.readUntil([] { return false; }, 300ms);
+  EXPECT_FALSE(p.screen().screenContains(U"80x25")) << "played on at the grown size";
+  p.send("\x03");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  EXPECT_NE(p.output().find(shrinkBack), std::string::npos);
+}
+
 // A terminal of the right size is asked for nothing, then or later.
 TEST_F(PtyTest, ALargeEnoughTerminalIsNeverAskedToResize) {
   PtyProgram p;

@@ -297,7 +297,7 @@ class VtScreen {
 
   void windowOperation(const std::vector<int>& p) {
     if (p.size() == 3 && p[0] == 8 && p[1] > 0 && p[2] > 0) {
-      sizeRequests_.push_back({p[1], p[2]});
+      sizeRequests_.emplace_back(p[1], p[2]);
     } else {
       error("unexpected window operation " + params_ + "t");
     }

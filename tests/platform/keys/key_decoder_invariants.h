@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace kl {
 

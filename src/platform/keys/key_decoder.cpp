@@ -1,4 +1,4 @@
-#include "platform/terminal/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 #include "core/cp437.h"
 

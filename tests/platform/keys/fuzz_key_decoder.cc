@@ -1,5 +1,5 @@
 // libFuzzer target: clang++ -std=c++20 -fsanitize=fuzzer,address,undefined
-//   -I src fuzz_key_decoder.cc src/platform/terminal/key_decoder.cpp src/core/cp437.cpp
+//   -I src fuzz_key_decoder.cc src/platform/keys/key_decoder.cpp src/core/cp437.cpp
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
