@@ -128,3 +128,33 @@ test("a game played in the browser verifies on the headless backend to the page'
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test("the last game's replay is kept in the browser's storage across a reload", async () => {
+  const browser = await launchBrowser();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kl-replay-"));
+  // The clock runs: the storage tells a changed file by its time.
+  const download = async (page, name) => {
+    const [file] = await Promise.all([page.waitForEvent("download"),
+                                      page.click("#download-replay")]);
+    await file.saveAs(path.join(dir, name));
+    return fs.readFileSync(path.join(dir, name));
+  };
+  try {
+    const page = await openGame(browser.context, site.url, { time: null });
+    await typeKeys(page, NEW_GAME + "8N");
+    assert.equal(await waitForEnd(page), 0);
+    const played = await download(page, "played.replay");
+    assert.match(played.toString(), /^kestralombardine replay /);
+
+    // A new game has begun after the reload, and has no key yet: the replay
+    // offered is still the last game's.
+    await page.reload();
+    await until(page, () => window.kestralombardine && window.kestralombardine.ended === null &&
+                            window.Module && window.Module.klStorage);
+    assert.deepEqual(await download(page, "kept.replay"), played);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
