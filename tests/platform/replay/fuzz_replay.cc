@@ -14,6 +14,16 @@
 
 namespace {
 
+bool hasText(const kl::ReplayEvent& event) {
+  return event.kind == kl::ReplayEvent::Kind::fileRead ||
+         event.kind == kl::ReplayEvent::Kind::fileWrite;
+}
+
+const kl::ReplayText& textOf(const kl::Replay& replay, const kl::ReplayEvent& event) {
+  static const kl::ReplayText kNone;
+  return hasText(event) ? replay.texts.at(event.text) : kNone;
+}
+
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "replay invariant broken: %s\n", what);
   std::abort();
