@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 import {
-  NEW_GAME, launchBrowser, openGame, screen, siteForTests, typeKeys, until, waitForEnd,
+  NEW_GAME, launchBrowser, openGame, screen, siteForTests, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
 const site = siteForTests();
@@ -126,5 +126,53 @@ test("a game played in the browser verifies on the headless backend to the page'
   } finally {
     await browser.close();
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("the last game's replay is kept in the browser's storage across a reload", async () => {
+  const browser = await launchBrowser();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "kl-replay-"));
+  // The clock runs: the storage tells a changed file by its time.
+  const download = async (page, name) => {
+    const [file] = await Promise.all([page.waitForEvent("download"),
+                                      page.click("#download-replay")]);
+    await file.saveAs(path.join(dir, name));
+    return fs.readFileSync(path.join(dir, name));
+  };
+  try {
+    const page = await openGame(browser.context, site.url, { time: null });
+    await typeKeys(page, NEW_GAME + "8N");
+    assert.equal(await waitForEnd(page), 0);
+    const played = await download(page, "played.replay");
+    assert.match(played.toString(), /^kestralombardine replay /);
+
+    // A new game has begun after the reload, and has no key yet: the replay
+    // offered is still the last game's.
+    await page.reload();
+    await until(page, () => window.kestralombardine && window.kestralombardine.ended === null &&
+                            window.Module && window.Module.klStorage);
+    assert.deepEqual(await download(page, "kept.replay"), played);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("a file that is no replay is said so, and a game begins as usual", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url, { time: null });
+    await until(page, () => window.kestralombardine && window.Module && window.Module.klStorage);
+    const file = { name: "bad.replay", mimeType: "text/plain",
+                   buffer: Buffer.from([0x00, 0xff, 0x41, 0x0a]) };
+    await Promise.all([page.waitForEvent("load"), page.setInputFiles("#replay-file", file)]);
+    await until(page, () => document.getElementById("status").textContent.startsWith("Not a replay:"));
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY ?");
+    assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
   }
 });

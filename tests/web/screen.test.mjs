@@ -36,10 +36,6 @@ test("the credits box and the title are the terminal's, cell by cell", async () 
   await waitForText(page, "press ENTER", 15000);
   const title = headless("12:00:00", "");
   assert.deepEqual(await settlesOn(page, title, 5000), []);
-  // The rows are there as text for screen readers too.
-  const mirrored = await page.evaluate(() =>
-    [...document.querySelectorAll("#mirror > div")].map((row) => row.textContent));
-  assert.deepEqual(mirrored, (await screen(page)).rows.map((row) => row.text));
   assert.equal(await page.getAttribute("#mirror", "aria-live"), "polite");
   assert.equal(title.cursor.visible, true, "the title waits in the line editor");
 
@@ -131,9 +127,9 @@ test("a tap on the screen brings up a phone's keyboard, whose text the game take
   await page.close();
 });
 
-test("the screen-reader mirror is written only when a row's text changes", async () => {
-  // A row rewritten with the same text is read out again: blinking, which
-  // changes what is drawn but not the text, must leave the mirror alone.
+test("the screen reader's words are left alone while the screen only blinks", async () => {
+  // Words written again are read out again: blinking, which changes what
+  // is drawn but not the text, must leave them alone.
   const page = await openGame(browser.context, site.url);
   await typeKeys(page, "\rTAI\rY\r");
   await until(page, () => window.kestralombardine.screen().rows.some((row) =>
@@ -204,7 +200,7 @@ test("after the page's controls are used, the keys are the game's again", async 
   assert.equal(await page.getAttribute("#mute", "aria-pressed"), "false");
   // Loading a save still opens the file dialog.
   const [chooser] = await Promise.all([page.waitForEvent("filechooser", { timeout: 5000 }),
-                                       page.click("#upload-label")]);
+                                       page.click("#load")]);
   assert.equal(await chooser.element().evaluate((input) => input.id), "upload");
   await typeKeys(page, "N\r");
   await waitForText(page, "Do you wish to resume", 10000);

@@ -148,9 +148,10 @@ export async function waitForEnd(page, timeout = 60000) {
   return page.evaluate(() => window.kestralombardine.ended);
 }
 
-// Types a script of keys: "\r" is Enter, "\x1b" Escape, "\b" Backspace.
+// Types a script of keys: "\r" is Enter, "\x1b" Escape, "\b" Backspace,
+// "\x03" Ctrl+C.
 export async function typeKeys(page, script) {
-  const named = { "\r": "Enter", "\x1b": "Escape", "\b": "Backspace" };
+  const named = { "\r": "Enter", "\x1b": "Escape", "\b": "Backspace", "\x03": "Control+c" };
   for (const c of script) {
     if (named[c]) await page.keyboard.press(named[c]);
     else await page.keyboard.type(c);

@@ -36,30 +36,43 @@ bool shows(const Grid& grid, const ScreenText& text) {
   return true;
 }
 
-std::string fieldText(const Grid& grid, const Field& field) {
-  std::string text;
-  for (int c = field.col; c < field.col + field.width; ++c)
-    text += static_cast<char>(grid.at(field.row, c).code);
-  return text;
-}
+constexpr Field kPanelFields[] = {kDate, kCash, kBank, kDebt};
 
 }  // namespace
 
 // ---------------------------------------------------------------- the end
 
-void GameEndWatch::shown(const Grid& grid) {
+void GameEndWatch::look() {
+  if (last_ == nullptr) return;
+  const Grid& grid = *last_;
   askingToSave_ = shows(grid, kSaveQuestion);
   askingToPlayAgain_ = shows(grid, kPlayAgain);
   if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
-    panel_ = Panel{fieldText(grid, kDate), fieldText(grid, kCash), fieldText(grid, kBank),
-                   fieldText(grid, kDebt)};
+    panelShown_ = true;
+    std::size_t at = 0;
+    for (const Field& field : kPanelFields)
+      for (int c = field.col; c < field.col + field.width; ++c)
+        panelCells_[at++] = static_cast<char>(grid.at(field.row, c).code);
   }
   if (askingToSave_ && ending_ == Ending::playing) ending_ = Ending::saving;
   // Asked to play again without retiring: the ship went down.
   if (askingToPlayAgain_ && ending_ == Ending::playing) ending_ = Ending::sunk;
 }
 
+std::optional<GameEndWatch::Panel> GameEndWatch::panel() const {
+  if (!panelShown_) return std::nullopt;
+  std::string texts[4];
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto width = static_cast<std::size_t>(kPanelFields[i].width);
+    texts[i].assign(panelCells_.data() + at, width);
+    at += width;
+  }
+  return Panel{texts[0], texts[1], texts[2], texts[3]};
+}
+
 void GameEndWatch::input() {
+  look();
   // An input away from the question that ends a game: play goes on, after a
   // failed save or in the next game.
   if ((ending_ == Ending::saving && !askingToSave_) ||
@@ -87,7 +100,10 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
     throw ReplayDivergence{"line " + std::to_string(event.line) + ": the game " + asking +
                            " where the replay holds " + describeReplayEvent(event)};
   }
-  watch_.input();
+  // The console shows its grid before every read of the keyboard, so the
+  // grid is then what the player sees; not so before the clock or a file.
+  if (event.kind != Kind::clock && event.kind != Kind::fileRead && event.kind != Kind::fileWrite)
+    watch_.input();
   quiet_ = 0;
   paused_ = std::exchange(elapsed_, {});
   // A run of empty polls is given back one poll at a time.

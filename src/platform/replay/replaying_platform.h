@@ -4,6 +4,7 @@
 // screen to watch on, at the recorded pace) and nowhere otherwise. Nothing
 // is read from or written to disk: file reads and writes give what they gave
 // when the game was recorded.
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -30,9 +31,13 @@ class GameEndWatch {
  public:
   enum class Ending { playing, saving, saved, retired, sunk };
 
-  void shown(const Grid& grid);
-  // Before each input given to the game.
+  // The grid stays the console's own: it is read only when it counts.
+  void shown(const Grid& grid) { last_ = &grid; }
+  // Before each key, empty poll or timed wait given to the game, when the
+  // grid is as the player sees it.
   void input();
+  // What the screen shown last says; at the end, before the results are read.
+  void look();
   // A write that went well, which ends the game only at the save question:
   // a resume writes too.
   void saved() {
@@ -50,15 +55,19 @@ class GameEndWatch {
   struct Panel {
     std::string date, cash, bank, debt;
   };
-  const std::optional<Panel>& panel() const { return panel_; }
+  std::optional<Panel> panel() const;
 
  private:
   Ending ending_ = Ending::playing;
+  const Grid* last_ = nullptr;
   bool askingToSave_ = false;
   bool askingToPlayAgain_ = false;
   std::optional<Retirement> retirement_;
   std::vector<Retirement> retirements_;
-  std::optional<Panel> panel_;
+  // The panel's cells as last shown, kept as they are: read at every show,
+  // made into text only at the end.
+  std::array<char, 47> panelCells_{};
+  bool panelShown_ = false;
 };
 
 class ReplayingPlatform final : public Platform {
@@ -70,6 +79,8 @@ class ReplayingPlatform final : public Platform {
   // The first event not given back; null when finished.
   const ReplayEvent* next() const { return finished() ? nullptr : &replay_.events[at_]; }
   const GameEndWatch& watch() const { return watch_; }
+  // Reads the last screen into watch(): once the game has ended.
+  void lookAtTheEnd() { watch_.look(); }
   const std::string& gameVersion() const { return replay_.gameVersion; }
 
   void show(const Grid& grid) override;

@@ -53,7 +53,7 @@ std::string endingWord(int status, const GameEndWatch& watch) {
 }
 
 std::string summary(const GameEndWatch& watch) {
-  const auto& panel = watch.panel();
+  const std::optional<GameEndWatch::Panel> panel = watch.panel();
   if (!panel) return " before the first month";
   const double cash = panelNumber(panel->cash), bank = panelNumber(panel->bank),
                debt = panelNumber(panel->debt);
@@ -95,6 +95,7 @@ VerifyResult verifyReplay(std::string_view bytes) {
     if (platform.gameVersion() != gameVersion())
       result.line += " (recorded by version " + platform.gameVersion() + ")";
   }
+  platform.lookAtTheEnd();
   result.screen = con.grid();
   result.retirements = platform.watch().retirements();
   if (result.status == 0) {

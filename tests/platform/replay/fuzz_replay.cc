@@ -14,6 +14,16 @@
 
 namespace {
 
+bool hasText(const kl::ReplayEvent& event) {
+  return event.kind == kl::ReplayEvent::Kind::fileRead ||
+         event.kind == kl::ReplayEvent::Kind::fileWrite;
+}
+
+const kl::ReplayText& textOf(const kl::Replay& replay, const kl::ReplayEvent& event) {
+  static const kl::ReplayText kNone;
+  return hasText(event) ? replay.texts.at(event.text) : kNone;
+}
+
 [[noreturn]] void broken(const char* what) {
   std::fprintf(stderr, "replay invariant broken: %s\n", what);
   std::abort();
@@ -28,10 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replay.error.find('\n') != std::string::npos) broken("a message of more than one line");
     return 0;
   }
+  // Only file events own texts; the others read as none.
+  const kl::ReplayText none;
+  const auto textOf = [&none](const kl::Replay& r,
+                              const kl::ReplayEvent& e) -> const kl::ReplayText& {
+    return e.text < r.texts.size() ? r.texts[e.text] : none;
+  };
   // Written out again, the events read back the same.
   std::string again = kl::replayHeader(replay.gameVersion);
   for (const kl::ReplayEvent& event : replay.events) {
-    kl::appendReplayEvent(again, event, replay.texts[event.text]);
+    kl::appendReplayEvent(again, event, textOf(replay, event));
     again += '\n';
   }
   const kl::Replay reread = kl::parseReplay(again);
@@ -41,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kl::ReplayEvent &a = replay.events[i], &b = reread.events[i];
     if (a.kind != b.kind || !(a.key == b.key) || a.count != b.count ||
         a.delayMillis != b.delayMillis || a.status != b.status ||
-        replay.texts[a.text].bytes != reread.texts[b.text].bytes ||
-        replay.texts[a.text].reason != reread.texts[b.text].reason)
+        textOf(replay, a).bytes != textOf(reread, b).bytes ||
+        textOf(replay, a).reason != textOf(reread, b).reason)
       broken("an event reads back otherwise");
   }
   const kl::VerifyResult result = kl::verifyReplay(bytes);

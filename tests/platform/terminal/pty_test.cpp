@@ -1045,3 +1045,86 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
 
 }  // namespace
 }  // namespace kl
+
+namespace kl {
+namespace {
+
+// A game played on the terminal is recorded in the data folder; watched, it
+// plays again to its last screen; cut short, it says so; q ends it at once;
+// and a file that is no replay is refused before the terminal is taken.
+TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
+  std::string replay;
+  {
+    PtyProgram p;
+    const std::pair<const char32_t*, const char*> steps[] = {
+        {U"press ENTER", "\r"},   {U"Enter your first name", "tai\r"},
+        {U"instructions", "n\r"}, {U"resume", "n\r"},
+        {U"WILL YOU PAY ?", "8"}, {U"Do you want to save", "n"},
+    };
+    for (const auto& step : steps) {
+      ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(step.first); }, 20s))
+          << step.second;
+      p.send(step.second);
+    }
+    ASSERT_TRUE(p.waitExit(5s).has_value());
+    const std::string folder = p.folder() + "/data/kestralombardine/replays";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      replay.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+  ASSERT_TRUE(replay.starts_with("kestralombardine replay 1 game ")) << replay;
+  const std::string cut = replay.substr(0, replay.find('\n', replay.find('\n') + 1) + 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> arguments;
+    const char* keys;  // typed once the game shows
+    const char32_t* shown;
+  };
+  const Case cases[] = {
+      {"to the end", replay, {"--speed", "0", "--keep-screen"}, "", U"Financial Statement"},
+      {"cut short", cut, {"--speed", "0", "--keep-screen"}, "x", U"The recording ends here."},
+      // In the credits' pause, before the title asks for Enter.
+      {"ended with q", replay, {"--keep-screen"}, "q", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string file = dir.path + "/game.replay";
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::vector<std::string> arguments = {"--replay", file};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    PtyProgram p("xterm-256color", {}, arguments);
+    if (c.shown != nullptr) {
+      ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(c.shown); }, 20s));
+    } else {
+      waitForFirstScreen(p);
+    }
+    p.send(c.keys);
+    const std::optional<int> status = p.waitExit(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    if (c.shown != nullptr) {
+      EXPECT_TRUE(p.screen().screenContains(c.shown));
+    } else {
+      EXPECT_TRUE(showsCreditsBox(p.screen()));
+      EXPECT_FALSE(p.screen().screenContains(U"press ENTER"));
+    }
+    EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+    EXPECT_TRUE(cooked(p.modes()));
+  }
+  // Nothing of the terminal is touched for a file that is no replay.
+  TempDir dir;
+  const std::string file = dir.path + "/damaged.replay";
+  std::ofstream(file, std::ios::binary) << replay.substr(0, replay.size() - 1);
+  PtyProgram p("xterm-256color", {}, {"--replay", file});
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+  EXPECT_EQ(p.output().find('\x1b'), std::string::npos) << p.output();
+  EXPECT_NE(p.output().find(": truncated: line "), std::string::npos) << p.output();
+}
+
+}  // namespace
+}  // namespace kl

@@ -9,6 +9,7 @@ import * as replay from "./replay.js";
 import * as saves from "./saves.js";
 import { show } from "./screen.js";
 import { tone } from "./sound.js";
+import { isPause, speak } from "./speech.js";
 import { say } from "./status.js";
 
 const endedBox = document.getElementById("ended");
@@ -26,6 +27,7 @@ function programEnded(status) {
   ended = status;
   keys.stop();
   saves.stop();
+  speak();
   const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
   endedText.textContent = replay.watching
     ? "The replay has ended" + why + "."
@@ -39,6 +41,7 @@ const host = {
   takeChunk: keys.takeChunk,
   takeBreak: keys.takeBreak,
   wait: function (millis, forKeys) {
+    if (isPause(millis, forKeys)) speak();
     return keys.wait(millis, forKeys, saves.hasUpload);
   },
   tone: tone,
@@ -52,6 +55,7 @@ const host = {
   takeReplay: replay.takeReplay,
   replaySpeed: replay.replaySpeed,
   replayOver: replay.replayOver,
+  replayRefused: replay.replayRefused,
 };
 
 window.Module = {
@@ -60,6 +64,7 @@ window.Module = {
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   onRuntimeInitialized: function () {
+    saves.started();
     const storage = window.Module.klStorage;
     if (!storage.ok) {
       say("This browser does not let the page keep saved games (" + storage.problem +

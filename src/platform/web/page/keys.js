@@ -148,8 +148,32 @@ document.querySelectorAll("details").forEach(function (details) {
   });
 });
 
+// The game's screen holds the keys (the line editor takes Tab), and F6,
+// which the game does not use, is the way out to the page's controls and
+// back in.
+function onScreen() {
+  const active = document.activeElement;
+  return active === screenBox || active === keyboard;
+}
+
+function moveBetweenScreenAndControls() {
+  if (onScreen()) {
+    document.querySelector("#bar button:not([hidden]), #ended:not([hidden]) button").focus();
+  } else {
+    screenBox.focus({ preventScroll: true });
+  }
+}
+
 document.addEventListener("keydown", function (event) {
   lastKeyAt = performance.now();
+  if (event.key === "F6" && !event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey) {
+    event.preventDefault();
+    moveBetweenScreenAndControls();
+    return;
+  }
+  // From the page itself (a click on its background), Tab moves through
+  // the page as anywhere.
+  if (event.key === "Tab" && !onScreen()) return;
   if (stopped && performance.now() - stoppedAt < END_GRACE_MS &&
       !event.ctrlKey && !event.metaKey) {
     // An Enter after the last answer does not press "Start again".

@@ -10,9 +10,16 @@ const SAVE_NAME = "NAM$.DAT";
 const downloadButton = document.getElementById("download");
 const upload = document.getElementById("upload");
 let pendingUpload = null; // bytes the program has not taken yet
+let uploadName = SAVE_NAME; // the name of the file chosen last
+let atStart = null; // the saved game as the page found it, as text
 let running = true; // the program runs and takes uploads itself
 let saveKept = true; // false once the browser has refused to keep the save
 let uploadWord = null; // what the status line says of the last upload
+
+function storedSave() {
+  const name = storedSaveName();
+  return name ? new TextDecoder("latin1").decode(window.Module.FS.readFile("/save/" + name)) : null;
+}
 
 function storedSaveName() {
   try {
@@ -41,11 +48,17 @@ downloadButton.addEventListener("click", function () {
   giveKeysBack();
 });
 
+// A real button, reached and pressed by keyboard too, for the file input.
+document.getElementById("load").addEventListener("click", function () {
+  upload.click();
+});
+
 upload.addEventListener("change", function () {
   const file = upload.files && upload.files[0];
   upload.value = "";
   giveKeysBack();
   if (!file) return;
+  uploadName = file.name;
   // More than the game reads is enough to be refused as too large.
   file.slice(0, (1 << 20) + 1).arrayBuffer().then(function (buffer) {
     const bytes = new Uint8Array(buffer);
@@ -80,6 +93,9 @@ function sayOfUpload(text) {
 // What the program made of an upload: empty, it is stored; else why not.
 export function uploadDone(problem) {
   if (problem) {
+    // The program speaks of the file as the save; the player chose it by
+    // its own name.
+    if (uploadName.toUpperCase() !== SAVE_NAME) problem = problem.split(SAVE_NAME).join(uploadName);
     sayOfUpload("Not loaded: " + problem + ". The stored game is unchanged.");
     return;
   }
@@ -131,9 +147,16 @@ export function stop() {
   }
 }
 
+// Notes the saved game the page opened with, once the save folder is read.
+export function started() {
+  atStart = storedSave();
+}
+
 // What the end panel says of the saved game.
 export function endWord() {
-  return saveKept || !storedSaveName()
-    ? " Your saved game, if any, stays in this browser."
-    : " Your saved game was not kept by this browser: download it to keep it.";
+  const now = storedSave();
+  if (now === null) return " There is no saved game in this browser.";
+  if (!saveKept) return " Your saved game was not kept by this browser: download it to keep it.";
+  return now !== atStart ? " Your game was saved just now and stays in this browser."
+                         : " Your saved game from before stays in this browser.";
 }

@@ -1,6 +1,6 @@
 // The screen: the 80x25 grid the program shows, drawn on a canvas with the
 // VGA font (one atlas of the 256 glyphs per colour), blinking at VGA's rate,
-// fitted to the window, and written as text into the screen readers' mirror.
+// fitted to the window. Its text is there for the screen reader's words.
 // Only the cells that change are drawn again; a still screen costs nothing.
 import { LOADING, say, saying } from "./status.js";
 
@@ -24,7 +24,6 @@ const CP437 =
 const canvas = document.getElementById("canvas");
 const ctx = canvas.getContext("2d", { alpha: false });
 const screenBox = document.getElementById("screen");
-const mirror = document.getElementById("mirror");
 
 let cells = new Uint8Array(ROWS * COLS * 4); // code, fg, bg, blink per cell
 let cursor = { row: 1, col: 1, visible: false };
@@ -37,19 +36,12 @@ let blinkTimer = 0;
 // What each cell shows now: a key of code, colours and blink state; -1 redraws.
 const drawnKeys = new Int32Array(ROWS * COLS).fill(-1);
 let drawnCursor = -1;
-const mirrorRows = [];
 
 // Whether blinking things show now; when the first frame and the last one
 // were drawn (performance.now()).
 export let blinkOn = true;
 export let firstFrame = null;
 export let lastFrameAt = null;
-
-for (let r = 0; r < ROWS; ++r) {
-  const row = document.createElement("div");
-  mirror.appendChild(row);
-  mirrorRows.push(row);
-}
 
 function buildAtlases() {
   atlases = PALETTE.map(function (colour) {
@@ -88,7 +80,6 @@ function requestFrame() {
 function draw() {
   frameRequested = false;
   let blinking = false;
-  const changedRows = new Set();
   for (let i = 0; i < ROWS * COLS; ++i) {
     const code = cells[i * 4];
     const fg = cells[i * 4 + 1] & 15;
@@ -100,7 +91,6 @@ function draw() {
     const visible = !blink || blinkOn;
     const key = (visible ? code : 32) | (fg << 8) | (bg << 12) | (blink ? 1 << 16 : 0);
     if (drawnKeys[i] === key && i !== drawnCursor) continue;
-    if (drawnKeys[i] !== key) changedRows.add(Math.floor(i / COLS));
     drawnKeys[i] = key;
     const x = (i % COLS) * CELL_W;
     const y = Math.floor(i / COLS) * CELL_H;
@@ -120,11 +110,6 @@ function draw() {
     }
     drawnCursor = i;
   }
-  // A row written again is read out again: only new text goes in.
-  changedRows.forEach(function (r) {
-    const text = rowText(r);
-    if (mirrorRows[r].textContent !== text) mirrorRows[r].textContent = text;
-  });
   lastFrameAt = performance.now();
   if (firstFrame === null) {
     firstFrame = lastFrameAt;
@@ -155,6 +140,13 @@ export function show(view, row, col, visible) {
   cursor = { row: row, col: col, visible: visible };
   shown = true;
   requestFrame();
+}
+
+// The rows' text, in Unicode.
+export function textRows() {
+  const rows = [];
+  for (let r = 0; r < ROWS; ++r) rows.push(rowText(r));
+  return rows;
 }
 
 // The grid as the player sees it: each row's text and cells, and the cursor.
