@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { test } from "node:test";
 import {
-  NEW_GAME, launchBrowser, openGame, screen, siteForTests, typeKeys, until, waitForEnd,
+  NEW_GAME, launchBrowser, openGame, screen, siteForTests, typeKeys, until, waitForEnd, waitForText,
 } from "./support.mjs";
 
 const site = siteForTests();
@@ -156,5 +156,23 @@ test("the last game's replay is kept in the browser's storage across a reload", 
   } finally {
     await browser.close();
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test("a file that is no replay is said so, and a game begins as usual", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url, { time: null });
+    await until(page, () => window.kestralombardine && window.Module && window.Module.klStorage);
+    const file = { name: "bad.replay", mimeType: "text/plain",
+                   buffer: Buffer.from([0x00, 0xff, 0x41, 0x0a]) };
+    await Promise.all([page.waitForEvent("load"), page.setInputFiles("#replay-file", file)]);
+    await until(page, () => document.getElementById("status").textContent.startsWith("Not a replay:"));
+    await typeKeys(page, NEW_GAME);
+    await waitForText(page, "WILL YOU PAY ?");
+    assert.equal(await page.evaluate(() => window.kestralombardine.ended), null);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
   }
 });

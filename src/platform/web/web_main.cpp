@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/console.h"
 #include "flow/program.h"
@@ -28,6 +29,8 @@ EM_JS(void, kl_js_take_replay, (char* buffer),
 EM_JS(double, kl_js_replay_speed, (), { return Module.klHost.replaySpeed(); });
 EM_JS(void, kl_js_replay_over, (const char* words),
       { Module.klHost.replayOver(UTF8ToString(words)); });
+EM_JS(void, kl_js_replay_refused, (const char* words),
+      { Module.klHost.replayRefused(UTF8ToString(words)); });
 EM_ASYNC_JS(void, kl_js_keep_replay, (), { await Module.klSyncSaves(); });
 
 namespace {
@@ -68,12 +71,7 @@ int play(kl::WebPlatform& platform) {
   return status;
 }
 
-int watch(kl::WebPlatform& platform, std::string_view bytes) {
-  kl::Replay replay = kl::parseReplay(bytes);
-  if (!replay.error.empty()) {
-    kl_js_replay_over(("Not a replay: " + replay.error + ".").c_str());
-    return 1;
-  }
+int watch(kl::WebPlatform& platform, kl::Replay replay) {
   const std::string version = replay.gameVersion;
   kl::WatchingPlatform watching(platform, kl_js_replay_speed());
   kl::ReplayingPlatform replaying(std::move(replay), &watching);
@@ -119,11 +117,16 @@ int main() {
   int status = 1;
   try {
     kl::WebPlatform platform;
-    if (const std::optional<std::string> replay = replayToWatch()) {
-      status = watch(platform, *replay);
-    } else {
-      status = play(platform);
+    std::optional<kl::Replay> replay;
+    if (const std::optional<std::string> bytes = replayToWatch()) {
+      replay = kl::parseReplay(*bytes);
+      // A file that is no replay is said so, and a game begins as usual.
+      if (!replay->error.empty()) {
+        kl_js_replay_refused(("Not a replay: " + replay->error + ".").c_str());
+        replay.reset();
+      }
     }
+    status = replay ? watch(platform, std::move(*replay)) : play(platform);
   } catch (...) {
     // runProgram answers every transfer of the game; nothing else is expected.
   }

@@ -55,6 +55,7 @@ const host = {
   takeReplay: replay.takeReplay,
   replaySpeed: replay.replaySpeed,
   replayOver: replay.replayOver,
+  replayRefused: replay.replayRefused,
 };
 
 window.Module = {

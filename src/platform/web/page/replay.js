@@ -48,7 +48,7 @@ try {
 }
 
 // Whether this run of the program watches a replay rather than plays.
-export const watching = toWatch !== null;
+export let watching = toWatch !== null;
 
 export function replaySize() {
   return toWatch ? toWatch.length : -1;
@@ -66,6 +66,12 @@ export function replaySpeed() {
 }
 
 export function replayOver(words) {
+  say(words);
+}
+
+// The file was no replay: the program plays a game instead.
+export function replayRefused(words) {
+  watching = false;
   say(words);
 }
 
