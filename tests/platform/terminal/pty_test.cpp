@@ -1008,6 +1008,11 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
                            "/dev/null/kestralombardine/hall-of-fame: Not a directory"),
                 std::string::npos)
           << after;
+      // Nor can its replay be kept: the game played all the same.
+      EXPECT_NE(after.find("kestralombardine: the game is not recorded in "
+                           "/dev/null/kestralombardine/replays: Not a directory"),
+                std::string::npos)
+          << after;
     }
   }
 }
