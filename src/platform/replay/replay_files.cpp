@@ -79,8 +79,11 @@ std::vector<std::string> pruneReplays(const std::string& folder, std::size_t kee
     while (const dirent* e = ::readdir(dir)) {
       const std::string name = e->d_name;
       if (!name.ends_with(kReplayExtension)) continue;
+      std::string path = folder;
+      path += '/';
+      path += name;
       struct stat info {};
-      if (::lstat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
       entries.push_back({name, static_cast<long long>(info.st_mtime)});
     }
     ::closedir(dir);
