@@ -84,9 +84,11 @@ function chromiumPath() {
 }
 
 // Debian's Chromium, headless, with a profile of its own that goes with it.
-export async function launchBrowser() {
+// options: Playwright's for the context (a phone's viewport, touch).
+export async function launchBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kl-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...options,
     executablePath: chromiumPath(),
     headless: true,
     args: [
