@@ -1,6 +1,7 @@
 // The program on a real terminal. The terminal platform's destructor gives the
 // terminal back on every way out, so nothing here needs to.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -69,6 +70,10 @@ std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file grown past the size limit (ulimit -f) fails its write like a full
+  // disk, which the game and the recorder handle, rather than killing the
+  // program with the terminal still taken.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const kl::CommandLine line = kl::parseCommandLine(args, std::getenv("KESTRALOMBARDINE_MUTE"));

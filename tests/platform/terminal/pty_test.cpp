@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -944,6 +945,36 @@ TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
 // A rich captain resumed from a save folder retires: the data folder is made
 // for the user alone and holds the retirement. Where it cannot be, the game
 // plays as before and says why once the terminal is given back.
+// A file size limit (ulimit -f) below the first write: the recording and the
+// save fail like writes on a full disk, and the game goes on to its end.
+TEST_F(PtyTest, AFileSizeLimitFailsWritesWithoutEndingTheGame) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 16;
+  // Only the program's fork inherits the limit; it is the test's own again at once.
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  PtyProgram p;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+  const std::pair<const char32_t*, const char*> steps[] = {
+      {U"press ENTER", "\r"},   {U"Enter your first name", "tai\r"},
+      {U"instructions", "n\r"}, {U"resume", "n\r"},
+      {U"WILL YOU PAY ?", "8"}, {U"Do you want to save, Y/N", "y"},
+      {U"file too large", "8"}, {U"Do you want to save, Y/N", "n"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(step.first); }, 15s))
+        << step.second << p.output();
+    p.send(step.second);
+  }
+  const std::optional<int> status = p.waitExit(5s);
+  ASSERT_TRUE(status.has_value());
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+  EXPECT_TRUE(cooked(p.modes()));
+  EXPECT_TRUE(p.screen().screenContains(U"the game is not recorded in full"));
+}
+
 TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
   // Both games at once, each waited for in turn: the siren takes its time.
   std::unique_ptr<PtyProgram> games[2];
