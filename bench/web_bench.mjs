@@ -4,8 +4,10 @@
 //   node bench/web_bench.mjs     (after scripts/web --build-only; scripts/web --bench runs it)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
 import {
-  NEW_GAME, launchBrowser, openGame, serveSite, typeKeys, until, waitForText,
+  NEW_GAME, launchBrowser, openGame, serveSite, siteDir, typeKeys, until, waitForText,
 } from "../tests/web/support.mjs";
 
 // KL_BENCH_LOADS sets how many loads the first frame is measured over.
@@ -43,6 +45,12 @@ function browserTicks(profile) {
   return ticks;
 }
 
+// The files' bytes as a server that compresses sends them.
+function gzipped(names) {
+  return names.reduce((sum, name) =>
+    sum + zlib.gzipSync(fs.readFileSync(path.join(siteDir, name)), { level: 9 }).length, 0);
+}
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -55,19 +63,32 @@ try {
   const firstFrames = [];
   let bytes = 0;
   let files = [];
+  let firstFiles = [];
   for (let i = 0; i < LOADS; ++i) {
     site.served.bytes = 0;
     site.served.files = [];
     const page = await openGame(browser.context, site.url, { time: null });
     firstFrames.push(await until(page, () => window.kestralombardine.firstFrame, null, 10000));
     await page.waitForLoadState("networkidle");
+    if (i === 0) {
+      await page.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.ready);
+      await page.waitForLoadState("networkidle");
+      firstFiles = [...site.served.files];
+    }
     bytes = site.served.bytes;
     files = site.served.files;
     await page.close();
   }
   console.log(`page load to first frame: median ${median(firstFrames).toFixed(1)} ms, ` +
               `max ${Math.max(...firstFrames).toFixed(1)} ms over ${LOADS} loads`);
-  console.log(`bytes of the whole page: ${bytes} (${(bytes / 1024).toFixed(1)} KiB; ${files.join(", ")})`);
+  console.log(`bytes sent for the last load: ${bytes} (${files.join(", ") || "none: the service worker had them"})`);
+  // Every file of the page once (the service worker's own fetches at the
+  // first visit load some again, from the browser's cache on a server that
+  // allows caching).
+  const unique = [...new Set(firstFiles)];
+  const whole = unique.reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name)).size, 0);
+  console.log(`bytes of the whole page: ${whole} (${(whole / 1024).toFixed(1)} KiB; ${unique.join(", ")}); ` +
+              `gzipped ${gzipped(unique)}`);
 
   // A key to the screen: letters of the name, each echoed by the game.
   const page = await openGame(browser.context, site.url, { time: null });

@@ -93,6 +93,50 @@ test("pirates attack at second 30, and the news siren is one unbroken sweep", as
   }
 });
 
+test("hidden during the siren, the game goes on at its pace once shown, no tone over another", async () => {
+  const browser = await launchBrowser();
+  try {
+    const page = await openGame(browser.context, site.url, { time: "12:00:30" });
+    // Hidden as a browser hides a tab: its state told by the Page Visibility
+    // API, and its timers held back to a second.
+    await page.evaluate(() => {
+      const realTimeout = window.setTimeout.bind(window);
+      let hidden = false;
+      Object.defineProperty(document, "hidden", { get: () => hidden });
+      Object.defineProperty(document, "visibilityState", { get: () => (hidden ? "hidden" : "visible") });
+      window.setTimeout = (fn, ms, ...rest) => realTimeout(fn, hidden ? Math.max(ms || 0, 1000) : ms, ...rest);
+      window.hideTab = (state) => {
+        hidden = state;
+        document.dispatchEvent(new Event("visibilitychange"));
+        return performance.now();
+      };
+    });
+    const keys = TO_SHANGHAI + "R";
+    await typeKeys(page, keys);
+    await until(page, () => window.kestralombardine.tones().some((t) => t.hertz === 3000), null, 45000);
+    await page.evaluate(() => window.hideTab(true));
+    await page.waitForTimeout(2500);
+    const shownAt = await page.evaluate(() => window.hideTab(false));
+    const next = await until(page, (at) => {
+      const later = window.kestralombardine.tones().find((t) => t.start > at);
+      return later ? later.start : null;
+    }, shownAt, 5000);
+    assert.ok(next - shownAt < 300, `the next tone came ${next - shownAt} ms after the tab was shown`);
+    await waitForText(page, "PLAY AGAIN", 45000);
+    const tones = await page.evaluate(() => window.kestralombardine.tones());
+    const expected = headless("12:00:30", keys);
+    assert.deepEqual(tones.map((t) => t.hertz), expected.tones.map((t) => t[0]), "no tone lost or added");
+    const sounded = tones.filter((t) => t.audioStart !== null);
+    for (let i = 1; i < sounded.length; ++i) {
+      assert.ok(sounded[i].audioStart >= sounded[i - 1].audioStart + sounded[i - 1].duration / 1000 - 1e-6,
+                `tone ${i} starts after tone ${i - 1} ends`);
+    }
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test("muted, the game keeps its pace and schedules no sound", async () => {
   const browser = await launchBrowser();
   try {

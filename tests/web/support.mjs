@@ -24,18 +24,22 @@ const TYPES = {
   ".css": "text/css",
   ".wasm": "application/wasm",
   ".bin": "application/octet-stream",
+  ".webmanifest": "application/manifest+json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
 };
 
-// A static server of the built page; counts the bytes it sends.
-export async function serveSite() {
-  if (!fs.existsSync(path.join(siteDir, "index.html"))) {
-    throw new Error(`no page in ${siteDir}: build it with scripts/web --build-only`);
+// A static server of the built page (or of a copy of it); counts the bytes
+// it sends.
+export async function serveSite(dir = siteDir) {
+  if (!fs.existsSync(path.join(dir, "index.html"))) {
+    throw new Error(`no page in ${dir}: build it with scripts/web --build-only`);
   }
   const served = { bytes: 0, files: [] };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname);
-    const file = path.join(siteDir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(siteDir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = path.join(dir, name === "/" ? "index.html" : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
       response.end();
       return;

@@ -5,6 +5,7 @@
 // the saves, take an upload, take a replay to watch, and end. When the
 // program ends, the page says how and offers to start again.
 import * as keys from "./keys.js";
+import { startAgain } from "./offline.js";
 import * as replay from "./replay.js";
 import * as saves from "./saves.js";
 import { show } from "./screen.js";
@@ -19,9 +20,7 @@ const restart = document.getElementById("restart");
 // null while the program runs, else its exit status.
 export let ended = null;
 
-restart.addEventListener("click", function () {
-  location.reload();
-});
+restart.addEventListener("click", startAgain);
 
 function programEnded(status) {
   ended = status;

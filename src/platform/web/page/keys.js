@@ -50,6 +50,13 @@ export function wait(millis, forKeys, ready) {
   });
 }
 
+// A hidden tab's timers are held back by the browser: a pause that ended
+// while it was hidden ends as soon as it is shown, and the program, which
+// waits again for what is left of a pause, goes on at its pace.
+document.addEventListener("visibilitychange", function () {
+  if (!document.hidden) wake(false);
+});
+
 // Copies the next bytes into the program's buffer; -1 when none wait.
 export function takeChunk(view) {
   if (chunks.length === 0) return -1;

@@ -7,6 +7,7 @@
 //   sound.js   the tones through WebAudio, and the Mute button
 //   saves.js   the saved game: download and upload
 //   replay.js  the games recorded: download, and playing a loaded one
+//   offline.js the service worker, and "Start again"
 //   host.js    window.Module: the calls the program makes into the page, and
 //              the panel at its end
 //   hook.js    window.kestralombardine, for tests and tools
@@ -18,6 +19,7 @@ import "./keys.js";
 import "./sound.js";
 import "./saves.js";
 import "./replay.js";
+import "./offline.js";
 import "./host.js";
 import "./hook.js";
 

@@ -109,6 +109,9 @@ export function tone(hertz, startMs, durationMs) {
   } else {
     at = audio.currentTime + AUDIO_LEAD_S + (startMs - performance.now()) / 1000;
     at = Math.max(at, audio.currentTime + AUDIO_LEAD_S / 2);
+    // Never over the last one: after a pause held back (a hidden tab) the
+    // clocks may disagree by more than a tone lasts.
+    if (lastTone) at = Math.max(at, lastTone.audioEnd);
   }
   const end = at + durationMs / 1000;
   oscillator.frequency.setValueAtTime(hertz, at);
