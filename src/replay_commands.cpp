@@ -185,6 +185,12 @@ GameRecording::GameRecording(const CommandLine& line, const std::string& dataFol
     path_ = newReplayPath(folder);
   }
   sink_ = std::make_unique<FileSink>(path_);
+  if (!sink_->problem().empty()) {
+    warnings_.push_back("the game is not recorded in " + printable(path_) + ": " +
+                        printable(sink_->problem()));
+    sink_.reset();
+    return;
+  }
   if (!folder.empty()) {
     // The replays of the hall of fame's retirements stay, however old.
     std::vector<std::string> spared;

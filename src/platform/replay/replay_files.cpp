@@ -63,8 +63,11 @@ std::string newReplayPath(const std::string& folder) {
   for (int n = 1;; ++n) {
     std::string path =
         folder + "/" + stamp + (n > 1 ? "-" + std::to_string(n) : "") + kReplayExtension;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || n > 999) return path;
+    // Made here, so that two games starting in the same second never write
+    // into one file; any trouble but a taken name is the recorder's to say.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 || errno != EEXIST || n > 999) return path;
   }
 }
 

@@ -19,8 +19,8 @@ inline constexpr const char* kReplaysFolderName = "replays";
 inline constexpr const char* kReplayExtension = ".replay";
 inline constexpr std::size_t kReplaysKept = 50;
 
-// A new file name in the folder for a game starting now: its local date and
-// time, numbered on when one of that second exists.
+// A new file in the folder for a game starting now, made empty: its local
+// date and time, numbered on when one of that second exists.
 std::string newReplayPath(const std::string& folder);
 
 // Removes the oldest replays of the folder past the newest `keep`, passing

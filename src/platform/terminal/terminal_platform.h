@@ -12,8 +12,8 @@
 
 #include "core/platform.h"
 #include "platform/files/file_store.h"
-#include "platform/sound/speaker.h"
 #include "platform/keys/key_decoder.h"
+#include "platform/sound/speaker.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal_session.h"
 #include "platform/terminal/terminfo.h"

@@ -57,7 +57,9 @@ TEST_F(ReplayFilesTest, ANewNameIsNumberedOnWhenItsSecondIsTaken) {
   const std::string first = newReplayPath(dir);
   ASSERT_TRUE(first.ends_with(".replay")) << first;
   EXPECT_EQ(first.size(), dir.size() + std::string("/2026-12-26-101500.replay").size()) << first;
-  std::ofstream(first) << "x";
+  // Taken at once: a second game starting before the first has written
+  // anything gets another name.
+  EXPECT_TRUE(fs::exists(first));
   const std::string second = newReplayPath(dir);
   // Unless the clock has just turned to the next second.
   if (second.substr(0, second.size() - 9) == first.substr(0, first.size() - 7)) {
