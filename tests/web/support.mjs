@@ -140,7 +140,9 @@ export function rowsText(shown) {
 export async function waitForText(page, text, timeout = 60000) {
   try {
     await page.waitForFunction(
-      (wanted) => window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
+      // The hook is not there yet while a reload is under way.
+      (wanted) => window.kestralombardine &&
+        window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
       text, { timeout, polling: 50 });
   } catch (error) {
     error.message += `\nwaiting for "${text}", the screen shows:\n${rowsText(await screen(page))}`;
