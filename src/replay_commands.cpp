@@ -1,5 +1,6 @@
 #include "replay_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -129,6 +130,14 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
 int castCommand(const CommandLine& line) {
   std::optional<Replay> replay = loadReplay(line.replayFile);
   if (!replay) return 1;
+  // Writing the cast over its replay would lose the game for good.
+  struct stat from {
+  }, to{};
+  if (::stat(line.replayFile.c_str(), &from) == 0 && ::stat(line.castFile.c_str(), &to) == 0 &&
+      from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+    complain(line.castFile, "is the replay itself: the cast goes into another file");
+    return 1;
+  }
   std::ofstream out(line.castFile, std::ios::binary | std::ios::trunc);
   if (!out) {
     complain(line.castFile, "cannot be written");

@@ -9,8 +9,18 @@
 namespace kl {
 
 FileSink::FileSink(std::string path) : path_(std::move(path)) {
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd_ < 0) problem_ = std::strerror(errno);
+  // Not blocking to open: a named pipe that nobody reads would hold the game
+  // before its first screen. Writes block as usual.
+  fd_ =
+      ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd_ < 0) {
+    problem_ = std::strerror(errno);
+    return;
+  }
+  // A file ignores the flag; a pipe would fail a write it cannot take at once.
+  if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) {
+    [[maybe_unused]] const int cleared = ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+  }
 }
 
 FileSink::~FileSink() {

@@ -38,12 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replay.error.find('\n') != std::string::npos) broken("a message of more than one line");
     return 0;
   }
-  // Only file events own texts; the others read as none.
-  const kl::ReplayText none;
-  const auto textOf = [&none](const kl::Replay& r,
-                              const kl::ReplayEvent& e) -> const kl::ReplayText& {
-    return e.text < r.texts.size() ? r.texts[e.text] : none;
-  };
   // Written out again, the events read back the same.
   std::string again = kl::replayHeader(replay.gameVersion);
   for (const kl::ReplayEvent& event : replay.events) {

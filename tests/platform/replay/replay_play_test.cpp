@@ -1,6 +1,9 @@
 // Games recorded on the headless backend play back to the same screen, end
 // the same way, and say where a replay and the game part.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "flow/program.h"
 #include "platform/replay/recording_platform.h"
 #include "platform/replay/verify.h"
+#include "support/child_check.h"
 #include "support/full_disk.h"
 #include "support/headless/headless_platform.h"
 #include "support/random_keys.h"
@@ -285,6 +289,30 @@ TEST(ReplayPlayTest, AFullDiskKeepsTheReplayWholeUpToItsLastWrite) {
   FileSink nowhere(platform.filePath("no/such/folder"));
   EXPECT_FALSE(nowhere.append("x"));
   EXPECT_EQ(nowhere.problem(), "No such file or directory");
+}
+
+// --record naming a pipe: one that nobody reads is refused at once rather
+// than holding the game, and one that is read gets the replay.
+TEST(ReplayPlayTest, APipeIsRecordedIntoOnlyWhileSomeoneReadsIt) {
+  HeadlessPlatform platform;  // for its folder
+  const std::string pipe = platform.filePath("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_TRUE(holdsInAChild([] { return ::alarm(5) == 0; },
+                            [&] {
+                              FileSink sink(pipe);
+                              return !sink.append("x\n") && !sink.problem().empty();
+                            }))
+      << "opening an unread pipe held the recorder";
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    FileSink sink(pipe);
+    EXPECT_TRUE(sink.append("kestralombardine\n")) << sink.problem();
+  }
+  char bytes[32] = {};
+  EXPECT_EQ(::read(reader, bytes, sizeof bytes), 17);
+  EXPECT_STREQ(bytes, "kestralombardine\n");
+  ::close(reader);
 }
 
 }  // namespace

@@ -841,6 +841,29 @@ TEST(TerminalProgram, StdinThatIsNoTerminalIsRefused) {
 
 // The hall of fame needs no terminal: the ten best, the earliest first; a
 // damaged file is passed over with one line.
+TEST(TerminalProgram, ACastIsNeverWrittenOverItsReplay) {
+  REQUIRE_BINARY();
+  TempDir dir;
+  const std::string replay = dir.path + "/game.replay";
+  const std::string bytes = "kestralombardine replay 1 game 1.0.0\np\\0d+500\n";
+  std::ofstream(replay, std::ios::binary) << bytes;
+  std::filesystem::create_symlink(replay, dir.path + "/link.replay");
+  for (const std::string& cast : {replay, dir.path + "/link.replay"}) {
+    const Outcome over = runWithoutTerminal({"--replay", replay, "--cast", cast});
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.err, "kestralombardine: " + cast +
+                            ": is the replay itself: the cast goes into another file\n");
+  }
+  std::ifstream in(replay, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  const Outcome made = runWithoutTerminal({"--replay", replay, "--cast", dir.path + "/game.cast"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  std::ifstream cast(dir.path + "/game.cast");
+  std::string header;
+  std::getline(cast, header);
+  EXPECT_TRUE(header.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25")) << header;
+}
+
 TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
   REQUIRE_BINARY();
   TempDir data;
