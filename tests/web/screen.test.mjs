@@ -207,3 +207,27 @@ test("after the page's controls are used, the keys are the game's again", async 
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test("the screen is drawn at a whole scale where that keeps most of its size, else smoothed", async () => {
+  for (const [width, height, scale, rendering] of [
+    [3840, 2160, 5, "pixelated"], // 5.1 fits: 5 keeps 98%
+    [1300, 900, 2, "pixelated"], // 2.03 fits
+    [1280, 800, null, "auto"], // 1.86 fits: 1 would keep 54%
+  ]) {
+    const own = await launchBrowser({ viewport: { width, height } });
+    try {
+      const page = await openGame(own.context, site.url);
+      await waitForText(page, "press ENTER", 15000);
+      const [w, h, how] = await page.evaluate(() => {
+        const canvas = document.getElementById("canvas");
+        const box = canvas.getBoundingClientRect();
+        return [box.width, box.height, canvas.style.imageRendering];
+      });
+      assert.equal(how, rendering, `${width}x${height}`);
+      if (scale !== null) assert.deepEqual([w, h], [640 * scale, 400 * scale], `${width}x${height}`);
+      else assert.ok(w > 640 * 1.8, `${width}x${height}: as large as fits, ${w}`);
+    } finally {
+      await own.close();
+    }
+  }
+});

@@ -84,9 +84,11 @@ function chromiumPath() {
 }
 
 // Debian's Chromium, headless, with a profile of its own that goes with it.
-export async function launchBrowser() {
+// options: Playwright's for the context (a phone's viewport, touch).
+export async function launchBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "kl-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
+    ...options,
     executablePath: chromiumPath(),
     headless: true,
     args: [
@@ -138,7 +140,9 @@ export function rowsText(shown) {
 export async function waitForText(page, text, timeout = 60000) {
   try {
     await page.waitForFunction(
-      (wanted) => window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
+      // The hook is not there yet while a reload is under way.
+      (wanted) => window.kestralombardine &&
+        window.kestralombardine.screen().rows.some((row) => row.text.includes(wanted)),
       text, { timeout, polling: 50 });
   } catch (error) {
     error.message += `\nwaiting for "${text}", the screen shows:\n${rowsText(await screen(page))}`;

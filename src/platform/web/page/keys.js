@@ -223,6 +223,20 @@ screenBox.addEventListener("mousedown", function (event) {
   if (event.target !== keyboard) event.preventDefault();
 });
 
+// The key pad shown on a phone held upright: each button types its key
+// (Enter and Backspace as a terminal sends them). It takes no focus, so the
+// phone's keyboard stays as it is.
+document.querySelectorAll("#pad button").forEach(function (button) {
+  button.addEventListener("pointerdown", function (event) {
+    event.preventDefault();
+  });
+  button.addEventListener("click", function () {
+    if (stopped) return;
+    forgetCut();
+    queue(button.dataset.key, 1);
+  });
+});
+
 document.addEventListener("paste", function (event) {
   // None of the page's controls takes text: a paste is for the game.
   if (stopped || !event.clipboardData) return;

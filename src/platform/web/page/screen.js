@@ -163,11 +163,22 @@ export function snapshot() {
   return { rows: rows, cursor: Object.assign({}, cursor) };
 }
 
+// The screen as large as fits. A whole number of the display's pixels to
+// each font pixel keeps every pixel column the same width and the double
+// lines even; it is taken when it keeps this much of the size that fits.
+// Below that (1280x800: 1x of a possible 1.85x) the screen keeps its size
+// and is smoothed, so that no column comes out twice as wide as the next.
+const CRISP_SHARE = 0.8;
 function fit() {
   const box = screenBox.getBoundingClientRect();
-  const scale = Math.max(0.25, Math.min(box.width / canvas.width, box.height / canvas.height));
-  canvas.style.width = Math.floor(canvas.width * scale) + "px";
-  canvas.style.height = Math.floor(canvas.height * scale) + "px";
+  const ratio = window.devicePixelRatio || 1;
+  let scale = Math.max(0.25, Math.min(box.width / canvas.width, box.height / canvas.height));
+  const whole = Math.floor(scale * ratio);
+  const crisp = whole >= 1 && whole / ratio >= CRISP_SHARE * scale;
+  if (crisp) scale = whole / ratio;
+  canvas.style.width = (crisp ? canvas.width * scale : Math.floor(canvas.width * scale)) + "px";
+  canvas.style.height = (crisp ? canvas.height * scale : Math.floor(canvas.height * scale)) + "px";
+  canvas.style.imageRendering = crisp ? "pixelated" : "auto";
 }
 // The box changes with the window and with what shows around it (the
 // panel at the end of the program).
