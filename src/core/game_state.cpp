@@ -65,17 +65,22 @@ std::string saveFileProblem(Console& con) {
 std::string saveRecordProblem(const SaveRecord& r) {
   // Items counted from 1, in the record's order.
   constexpr std::size_t kFirstPrice = 5, kPriceStep = 3, kDebt = 15, kCash = 16, kBank = 17,
-                        kLocation = 18, kHold = 19, kOpiumAboard = 4;
+                        kLocation = 18, kHold = 19, kOpiumAboard = 4, kMonth = 1;
   auto item = [&](std::size_t i) { return r[i - 1]; };
   auto damaged = [](std::size_t i, const std::string& why) {
     return std::string(kSaveFileName) + " is damaged: item " + std::to_string(i) + ", " + why;
   };
   for (std::size_t i = 1; i <= r.size(); ++i)
     if (!std::isfinite(item(i))) return damaged(i, "is not a number");
-  // Any other port would fail later, far from its cause, when its name is shown.
+  // Any other port would fail later, far from its cause, when its name is shown;
+  // one between two would be taken for the nearer.
   const float location = item(kLocation);
-  if (!(location >= port::hongKong && location <= port::last))
+  if (!(location >= port::hongKong && location <= port::last) || location != std::floor(location))
     return damaged(kLocation, "the ship's port, is not 1 to 7");
+  // Play turns the 13th month into the next year's first at once.
+  const float month = item(kMonth);
+  if (!(month >= 1 && month <= 12) || month != std::floor(month))
+    return damaged(kMonth, "the month, is not 1 to 12");
   for (std::size_t i : {kDebt, kCash, kBank})
     if (std::fabs(item(i)) > kLargestBalance)
       return damaged(i, i == kDebt   ? "the debt, is beyond 1E+33"
