@@ -56,7 +56,6 @@ struct Played {
   std::string lastWords;
 };
 Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
-  const std::string version = replay.gameVersion;
   ReplayingPlatform replaying(std::move(replay), &output);
   Console con(replaying);
   Played played;
@@ -64,11 +63,7 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
     const ProgramEnding ending = playProgram(con);
     played.status = ending.status;
     played.lastWords = ending.lastWords;
-    if (const ReplayEvent* left = replaying.next()) {
-      throw ReplayDivergence{"line " + std::to_string(left->line) +
-                             ": the game ended where the replay holds " +
-                             describeReplayEvent(*left)};
-    }
+    replaying.expectUsedUp();
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
     played.lastWords = kRecordingEnds;
@@ -82,8 +77,7 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
     played.status = ended.broken ? 130 : 0;
   } catch (const ReplayDivergence& divergence) {
     played.status = 3;
-    played.divergence = divergence.message;
-    if (version != gameVersion()) played.divergence += " (recorded by version " + version + ")";
+    played.divergence = replaying.told(divergence);
   }
   return played;
 }

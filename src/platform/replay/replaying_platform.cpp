@@ -93,6 +93,18 @@ void GameEndWatch::retired(const Retirement& retirement) {
 ReplayingPlatform::ReplayingPlatform(Replay replay, Platform* output)
     : replay_(std::move(replay)), output_(output) {}
 
+void ReplayingPlatform::expectUsedUp() const {
+  if (const ReplayEvent* left = next()) {
+    throw ReplayDivergence{"line " + std::to_string(left->line) +
+                           ": the game ended where the replay holds " + describeReplayEvent(*left)};
+  }
+}
+
+std::string ReplayingPlatform::told(const ReplayDivergence& divergence) const {
+  if (gameVersion() == kl::gameVersion()) return divergence.message;
+  return divergence.message + " (recorded by version " + gameVersion() + ")";
+}
+
 const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, const char* asking) {
   if (finished()) throw ReplayEnded{};
   const ReplayEvent& event = replay_.events[at_];

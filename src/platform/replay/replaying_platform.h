@@ -82,6 +82,11 @@ class ReplayingPlatform final : public Platform {
   // Reads the last screen into watch(): once the game has ended.
   void lookAtTheEnd() { watch_.look(); }
   const std::string& gameVersion() const { return replay_.gameVersion; }
+  // Throws the divergence of a game that ended before the replay's last event.
+  void expectUsedUp() const;
+  // The divergence's message, naming the version that recorded the replay
+  // where it is not this one.
+  std::string told(const ReplayDivergence& divergence) const;
 
   void show(const Grid& grid) override;
   std::optional<Key> pollKey() override;

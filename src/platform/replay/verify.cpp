@@ -81,19 +81,13 @@ VerifyResult verifyReplay(std::string_view bytes) {
   std::string ending;
   try {
     const int status = runProgram(con);
-    if (const ReplayEvent* left = platform.next()) {
-      throw ReplayDivergence{"line " + std::to_string(left->line) +
-                             ": the game ended where the replay holds " +
-                             describeReplayEvent(*left)};
-    }
+    platform.expectUsedUp();
     ending = endingWord(status, platform.watch());
   } catch (const ReplayEnded&) {
     ending = "cut short";
   } catch (const ReplayDivergence& divergence) {
     result.status = 3;
-    result.line = divergence.message;
-    if (platform.gameVersion() != gameVersion())
-      result.line += " (recorded by version " + platform.gameVersion() + ")";
+    result.line = platform.told(divergence);
   }
   platform.lookAtTheEnd();
   result.screen = con.grid();

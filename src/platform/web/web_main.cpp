@@ -72,17 +72,12 @@ int play(kl::WebPlatform& platform) {
 }
 
 int watch(kl::WebPlatform& platform, kl::Replay replay) {
-  const std::string version = replay.gameVersion;
   kl::WatchingPlatform watching(platform, kl_js_replay_speed());
   kl::ReplayingPlatform replaying(std::move(replay), &watching);
   kl::Console console(replaying);
   try {
     const int status = kl::runProgram(console);
-    if (const kl::ReplayEvent* left = replaying.next()) {
-      throw kl::ReplayDivergence{"line " + std::to_string(left->line) +
-                                 ": the game ended where the replay holds " +
-                                 kl::describeReplayEvent(*left)};
-    }
+    replaying.expectUsedUp();
     kl_js_replay_over("The replay has been played to its end.");
     return status;
   } catch (const kl::ReplayEnded&) {
@@ -91,9 +86,9 @@ int watch(kl::WebPlatform& platform, kl::Replay replay) {
   } catch (const kl::WatchEnded&) {
     kl_js_replay_over("The replay was stopped.");
   } catch (const kl::ReplayDivergence& divergence) {
-    std::string words = "The replay and this version of the game part: " + divergence.message;
-    if (version != kl::gameVersion()) words += " (recorded by version " + version + ")";
-    kl_js_replay_over((words + ".").c_str());
+    const std::string words =
+        "The replay and this version of the game part: " + replaying.told(divergence) + ".";
+    kl_js_replay_over(words.c_str());
     return 3;
   }
   return 0;
