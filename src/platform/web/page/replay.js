@@ -6,6 +6,7 @@
 // While it plays, space pauses, + and - change the speed and q ends; ?speed=N
 // in the address starts it N times faster (0: as fast as can be).
 import { giveKeysBack } from "./keys.js";
+import { downloadBytes } from "./saves.js";
 import { say } from "./status.js";
 
 // Where the replay to play waits across the reload: this tab's storage.
@@ -97,13 +98,7 @@ downloadButton.addEventListener("click", function () {
   if (!bytes) {
     say("No game has been recorded in this browser yet.");
   } else {
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
-    link.download = "kestralombardine.replay";
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    downloadBytes(bytes, "kestralombardine.replay", "text/plain");
   }
   giveKeysBack();
 });

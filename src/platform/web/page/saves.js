@@ -31,19 +31,23 @@ function storedSaveName() {
   }
 }
 
+// Hands the bytes to the browser as a download of that name.
+export function downloadBytes(bytes, name, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type: type }));
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+}
+
 downloadButton.addEventListener("click", function () {
   const name = storedSaveName();
   if (!name) {
     say("There is no saved game yet: save with 8 and Y.");
   } else {
-    const bytes = window.Module.FS.readFile("/save/" + name);
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    link.download = SAVE_NAME;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+    downloadBytes(window.Module.FS.readFile("/save/" + name), SAVE_NAME, "application/octet-stream");
   }
   giveKeysBack();
 });
