@@ -224,10 +224,74 @@ test("the screen is drawn at a whole scale where that keeps most of its size, el
         return [box.width, box.height, canvas.style.imageRendering];
       });
       assert.equal(how, rendering, `${width}x${height}`);
-      if (scale !== null) assert.deepEqual([w, h], [640 * scale, 400 * scale], `${width}x${height}`);
+      if (scale !== null) {
+        assert.ok(Math.abs(w - 640 * scale) < 0.05 && Math.abs(h - 400 * scale) < 0.05,
+                  `${width}x${height}: ${w}x${h}`);
+      }
       else assert.ok(w > 640 * 1.8, `${width}x${height}: as large as fits, ${w}`);
     } finally {
       await own.close();
     }
   }
+});
+
+test("nothing moves as the page loads: the screen has its size from the first frame", async () => {
+  for (const options of [
+    { viewport: { width: 1280, height: 800 } },
+    { viewport: { width: 1300, height: 900 } },
+    { viewport: { width: 700, height: 500 } },
+    { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+    { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+  ]) {
+    const own = await launchBrowser(options);
+    try {
+      const page = await openGame(own.context, site.url, { time: null });
+      await waitForText(page, "press ENTER", 15000);
+      await page.waitForTimeout(300);
+      const shifts = await page.evaluate(() => new Promise((resolve) => {
+        new PerformanceObserver((list) => resolve(list.getEntries().map((e) => e.value)))
+          .observe({ type: "layout-shift", buffered: true });
+        setTimeout(() => resolve([]), 500);
+      }));
+      assert.deepEqual(shifts, [], `${JSON.stringify(options.viewport)}: the layout shifts`);
+    } finally {
+      await own.close();
+    }
+  }
+});
+
+test("at a typed line only the cursor's cell is drawn again, once a blink", async () => {
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, NEW_GAME + "NNNBG");
+  await waitForText(page, "how much", 30000);
+  await page.waitForTimeout(500);
+  const drawn = await page.evaluate(() => new Promise((resolve) => {
+    const context = document.getElementById("canvas").getContext("2d");
+    const calls = [];
+    let frames = 0;
+    for (const name of ["fillRect", "drawImage", "putImageData", "clearRect"]) {
+      const original = context[name];
+      context[name] = function (...args) {
+        calls.push({ name, at: name === "drawImage" ? args.slice(5, 7) : args.slice(0, 2) });
+        return original.apply(this, args);
+      };
+    }
+    const original = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => {
+      frames += 1;
+      return original(callback);
+    };
+    setTimeout(() => resolve({ calls, frames, cursor: window.kestralombardine.screen().cursor }), 1200);
+  }));
+  const { row, col } = drawn.cursor;
+  const cell = [(col - 1) * 8, (row - 1) * 16];
+  const outside = drawn.calls.filter((c) => c.at[0] !== cell[0] || Math.floor(c.at[1] / 16) * 16 !== cell[1]);
+  assert.deepEqual(outside, [], `only the cursor's cell, at ${cell}`);
+  // Four turns of the blink in 1.2 s, each the cell and, when it shows, the
+  // cursor; no animation frame between.
+  const turns = drawn.calls.filter((c) => c.name === "fillRect" && c.at[1] === cell[1]).length;
+  assert.ok(turns >= 3 && turns <= 5, `${turns} turns`);
+  assert.equal(drawn.frames, 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });

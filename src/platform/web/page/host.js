@@ -5,7 +5,7 @@
 // the saves, take an upload, take a replay to watch, and end. When the
 // program ends, the page says how and offers to start again.
 import * as keys from "./keys.js";
-import { startAgain } from "./offline.js";
+import { mayStart, startAgain } from "./offline.js";
 import * as replay from "./replay.js";
 import * as saves from "./saves.js";
 import { show } from "./screen.js";
@@ -28,10 +28,13 @@ function programEnded(status) {
   saves.stop();
   speak();
   const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
+  // Said by the live region as it comes, and again as the description of
+  // "Start again", which takes the focus.
   endedText.textContent = replay.watching
     ? "The replay has ended" + why + "."
     : "The game has ended" + why + "." + saves.endWord();
-  endedBox.hidden = false;
+  endedBox.classList.add("shown");
+  restart.hidden = false;
   restart.focus();
 }
 
@@ -59,6 +62,7 @@ const host = {
 
 window.Module = {
   klHost: host,
+  klHold: mayStart,
   preRun: [],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
