@@ -20,7 +20,7 @@
 #include "flow/program.h"
 #include "platform/replay/recording_platform.h"
 #include "platform/replay/replaying_platform.h"
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 #include "platform/terminal/cast_platform.h"
 #include "platform/terminal/renderer.h"
 #include "support/headless/headless_platform.h"

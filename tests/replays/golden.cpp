@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 #include "support/golden_games.h"
 
 namespace {

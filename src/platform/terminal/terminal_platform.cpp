@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/control.h"
+#include "core/printable.h"
 #include "platform/files/hall_of_fame.h"
-#include "platform/terminal/command_line.h"
 #include "platform/terminal/escapes.h"
 #include "platform/terminal/terminfo.h"
 

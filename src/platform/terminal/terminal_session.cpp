@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/control.h"
-#include "platform/terminal/command_line.h"
+#include "core/printable.h"
 #include "platform/terminal/escapes.h"
 
 namespace kl {

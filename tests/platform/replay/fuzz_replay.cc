@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/replay/replay_format.h"
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/control.h"
 #include "flow/program.h"
 #include "platform/replay/recording_platform.h"
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 #include "support/child_check.h"
 #include "support/full_disk.h"
 #include "support/headless/headless_platform.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal/command_line.h"
+#include "programs/command_line.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -174,21 +174,6 @@ std::string conflict(const CommandLine& line) {
 
 std::span<const CommandLineOption> commandLineOptions() {
   return kOptions;
-}
-
-std::string printable(std::string_view word) {
-  std::string out;
-  for (const char c : word) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
 }
 
 CommandLine parseCommandLine(std::span<const std::string_view> args, const char* muteVariable) {

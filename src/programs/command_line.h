@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/renderer.h"
+#include "core/printable.h"
+#include "platform/terminal/color_mode.h"
 
 namespace kl {
 
@@ -73,9 +74,5 @@ SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
 
 std::string helpText();
 std::string versionText();
-
-// A command-line word as it may be shown on a terminal: printable ASCII as it
-// is, every other byte as \xNN.
-std::string printable(std::string_view word);
 
 }  // namespace kl

@@ -1,4 +1,4 @@
-#include "replay_commands.h"
+#include "programs/replay_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include "platform/files/hall_of_fame.h"
 #include "platform/replay/replay_files.h"
 #include "platform/replay/replaying_platform.h"
-#include "platform/replay/verify.h"
 #include "platform/replay/watching_platform.h"
 #include "platform/terminal/cast_platform.h"
+#include "programs/verify.h"
 
 namespace kl {
 namespace {

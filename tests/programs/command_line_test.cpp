@@ -1,4 +1,4 @@
-#include "platform/terminal/command_line.h"
+#include "programs/command_line.h"
 
 #include <gtest/gtest.h>
 

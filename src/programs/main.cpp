@@ -15,9 +15,9 @@
 #include "flow/program.h"
 #include "platform/files/file_store.h"
 #include "platform/files/hall_of_fame.h"
-#include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
-#include "replay_commands.h"
+#include "programs/command_line.h"
+#include "programs/replay_commands.h"
 
 namespace {
 

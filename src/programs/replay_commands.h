@@ -10,8 +10,8 @@
 #include "core/platform.h"
 #include "platform/replay/recording_platform.h"
 #include "platform/replay/replay_sink.h"
-#include "platform/terminal/command_line.h"
 #include "platform/terminal/terminal_platform.h"
+#include "programs/command_line.h"
 
 namespace kl {
 

@@ -1,4 +1,4 @@
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 
 #include <cmath>
 #include <cstdio>

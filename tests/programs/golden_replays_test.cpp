@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/replay/verify.h"
+#include "programs/verify.h"
 #include "support/golden_games.h"
 
 namespace kl::test {
