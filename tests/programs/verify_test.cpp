@@ -148,7 +148,7 @@ TEST(VerifyTest, NumbersAreTheGamesOwnNotThePanels) {
   EXPECT_EQ(result.games[0].cash, 9.99e32f);
   EXPECT_EQ(result.games[0].ending, "retired");
   EXPECT_EQ(result.line.substr(0, 65),
-            "retired in 1-1851: cash 998999971057742065174675936247808, bank 0");
+            "retired in 2-1851: cash 998999971057742065174675936247808, bank 0");
   EXPECT_FALSE(result.games[0].resumedFrom.empty());
   // Ctrl+C at the instructions' first screen: a date, before anything moved.
   GameScript instructions;
