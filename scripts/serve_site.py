@@ -42,6 +42,9 @@ def accepted(header):
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
+    # A client that sends nothing for this long is let go (the headers' size
+    # is bounded by the server: a line of 64 KiB, 100 of them).
+    timeout = 30
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
 
     def send_head(self):
