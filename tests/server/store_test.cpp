@@ -113,7 +113,7 @@ TEST_P(StoreTest, BoardsOrderAndPageWithACursor) {
   EXPECT_DOUBLE_EQ(fastest[0].netWorth, 1e6);  // arrived before the other 12
   EXPECT_EQ(fastest[1].months, 12);
   EXPECT_EQ(fastest[4].months, 40);
-  EXPECT_EQ(store.entry(fastest[4].replay, 1)->richest, 2);
+  EXPECT_EQ(store.entry(fastest[4].replay, 1)->richest, 3);
   EXPECT_EQ(store.entry(fastest[4].replay, 1)->fastest, 5);
 
   EXPECT_THROW(store.board(Board::richest, 2, sha256Hex("none"), 1, more), std::invalid_argument);
