@@ -136,8 +136,9 @@ struct HttpServer::Impl {
       std::fputs(line.c_str(), stderr);
     });
 
-    server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+    server.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
+      if (res.status == 413) hall.metrics().refusal("too large");
       const bool api = req.path.rfind("/api/", 0) == 0;
       const char* line = res.status == 413   ? "The replay is larger than the server takes."
                          : res.status == 404 ? "Nothing here."

@@ -47,6 +47,7 @@ std::string serverUsage() {
          "  --threads N         connections served at once (default 64)\n"
          "  --rate N            requests a second from one address, a submission counting\n"
          "                      as 10 (default 100; 0: no limit)\n"
+         "  --timeout S         seconds a client may stay silent in a request (default 5)\n"
          "  --remove ID         take an entry (HASH-N) or a replay's games (HASH) down\n"
          "  --help, --version\n";
 }
@@ -85,7 +86,8 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
         options.error = "--listen takes HOST:PORT, not " + text;
         break;
       }
-    } else if (arg == "--workers" || arg == "--queue" || arg == "--threads" || arg == "--rate") {
+    } else if (arg == "--workers" || arg == "--queue" || arg == "--threads" || arg == "--rate" ||
+               arg == "--timeout") {
       if (!value(text)) break;
       int number = 0;
       const int low = arg == "--rate" || arg == "--queue" ? 0 : 1;
@@ -96,6 +98,7 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
       if (arg == "--workers") options.hall.workers = number;
       if (arg == "--queue") queue = number;
       if (arg == "--threads") options.http.threads = number;
+      if (arg == "--timeout") options.http.readTimeoutSeconds = number;
       if (arg == "--rate") {
         options.http.ratePerSecond = number;
         options.http.burst = 2.0 * number;

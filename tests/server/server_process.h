@@ -56,6 +56,19 @@ class TempFolder {
   std::string path_;
 };
 
+// The program run with these arguments to its end: its exit status.
+inline int runToEnd(std::vector<std::string> args) {
+  args.insert(args.begin(), serverBinary());
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class ServerProcess {
  public:
   // args: what follows the program's name, without --listen.

@@ -52,6 +52,7 @@ class PostgresDatabase {
   PostgresDatabase(const PostgresDatabase&) = delete;
   PostgresDatabase& operator=(const PostgresDatabase&) = delete;
   const std::string& url() const { return url_; }
+  const std::string& name() const { return name_; }
   SqlConnection& admin() {
     if (!admin_) admin_ = postgresConnections(postgresUrl())();
     return *admin_;
