@@ -156,7 +156,7 @@ TEST(ReplayPlayTest, GamesEndAsRecordedOnTheSameScreen) {
        "saved in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
       {"retired, resumed rich, not playing again",
        {kResume + "Y\rN\r", kRichInHongKong},
-       "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000"},
+       "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000"},
       {"retired, then quit the next game",
        {kResume + "Y\rY\r" + kNewGame + "8N", kRichInHongKong},
        "quit in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
@@ -189,7 +189,7 @@ TEST(ReplayPlayTest, RetirementsAreGivenWithTheirFortune) {
   const VerifyResult result = verifyReplay(game.bytes);
   EXPECT_FALSE(result.retirement);
   ASSERT_EQ(result.retirements.size(), 1u);
-  EXPECT_EQ(result.retirements[0], (Retirement{"TAI", 3, 1851, 2000000}));
+  EXPECT_EQ(result.retirements[0], (Retirement{"TAI", 4, 1851, 2000000}));
 }
 
 TEST(ReplayPlayTest, RandomPlayReplaysToTheSameScreen) {
