@@ -26,7 +26,9 @@ Answer jsonAnswer(int status, const json& value) {
   return answer;
 }
 
-std::string replayUrl(const std::string& hash) { return "/games/" + hash + ".replay"; }
+std::string replayUrl(const std::string& hash) {
+  return "/games/" + hash + ".replay";
+}
 
 json entryValue(const Entry& entry) {
   const std::string id = entryId(entry.replay, entry.game);
@@ -148,7 +150,9 @@ Answer Hall::refusal(int status, std::string_view reason, std::string_view line)
   return jsonAnswer(status, json{{"error", line}, {"reason", reason}});
 }
 
-std::string entryJson(const Entry& entry) { return dump(entryValue(entry)); }
+std::string entryJson(const Entry& entry) {
+  return dump(entryValue(entry));
+}
 
 Hall::Hall(Store& store, const HallSettings& settings)
     : store_(store), settings_(settings), pool_(settings.workers, settings.queueLength) {}
@@ -163,9 +167,9 @@ Answer Hall::submit(std::string_view bytes) {
     return refusal(status, reason, line);
   };
   if (bytes.size() > settings_.budget.maxBytes)
-    return refuse(413, "too large",
-                  "The replay is larger than " + std::to_string(settings_.budget.maxBytes) +
-                      " bytes.");
+    return refuse(
+        413, "too large",
+        "The replay is larger than " + std::to_string(settings_.budget.maxBytes) + " bytes.");
   if (bytes.empty()) return refuse(400, "damaged", "The body is empty: send a replay file.");
   const std::string hash = sha256Hex(bytes);
   try {
@@ -192,7 +196,7 @@ Answer Hall::submit(std::string_view bytes) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-  static constexpr const char* kOutcomes[] = {"verified", "damaged",  "damaged",
+  static constexpr const char* kOutcomes[] = {"verified",  "damaged",     "damaged",
                                               "divergent", "over budget", "version"};
   const int status = report.status >= 0 && report.status <= 5 ? report.status : 1;
   metrics_.verification(kOutcomes[status], seconds);
@@ -320,17 +324,18 @@ Answer Hall::page() {
     const std::vector<Entry> richest = store_.board(Board::richest, 20, std::nullopt, 0, more);
     const std::vector<Entry> fastest = store_.board(Board::fastest, 20, std::nullopt, 0, more);
     const std::vector<Entry> recent = store_.recent(20);
-    answer.body =
-        std::string("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                    "<title>Kestralombardine: hall of fame</title><style>") +
-        kStyle +
-        "</style></head>\n<body><h1>Kestralombardine: hall of fame</h1>\n"
-        "<p>Every fortune here was played again from its replay by the game itself. "
-        "<a href=\"/play/\">Play</a>.</p>\n" +
-        boardTable("The richest", Board::richest, richest) +
-        boardTable("The fastest to retire", Board::fastest, fastest) + recentTable(recent) +
-        "<p>Version " + htmlEscape(gameVersion()) + ".</p></body></html>\n";
+    answer.body = std::string(
+                      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                      "<title>Kestralombardine: hall of fame</title><style>") +
+                  kStyle +
+                  "</style></head>\n<body><h1>Kestralombardine: hall of fame</h1>\n"
+                  "<p>Every fortune here was played again from its replay by the game itself. "
+                  "<a href=\"/play/\">Play</a>.</p>\n" +
+                  boardTable("The richest", Board::richest, richest) +
+                  boardTable("The fastest to retire", Board::fastest, fastest) +
+                  recentTable(recent) + "<p>Version " + htmlEscape(gameVersion()) +
+                  ".</p></body></html>\n";
   } catch (const StoreUnavailable&) {
     answer.status = 503;
     answer.body =

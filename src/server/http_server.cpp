@@ -1,6 +1,7 @@
 #include "server/http_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -93,22 +94,27 @@ struct HttpServer::Impl {
   RateLimiter limiter;
   httplib::Server server;
   int port = -1;
+  int listening = -1;
 
-  Impl(Hall& h, const HttpSettings& s)
-      : hall(h), settings(s), limiter(s.ratePerSecond, s.burst) {}
+  Impl(Hall& h, const HttpSettings& s) : hall(h), settings(s), limiter(s.ratePerSecond, s.burst) {}
 
   void routes() {
     const int threads = settings.threads < 1 ? 1 : settings.threads;
     server.new_task_queue = [threads] {
       return new ConnectionQueue(threads, static_cast<std::size_t>(threads) * 4);
     };
+    server.set_socket_options([this](int socket) {
+      const int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listening = socket;
+    });
     server.set_payload_max_length(settings.maxBody);
     server.set_read_timeout(settings.readTimeoutSeconds, 0);
     server.set_write_timeout(settings.readTimeoutSeconds, 0);
     server.set_keep_alive_timeout(settings.readTimeoutSeconds);
     server.set_keep_alive_max_count(1000);
-    server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                                {"Referrer-Policy", "no-referrer"}});
+    server.set_default_headers(
+        {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       requestStart = Clock::now();
@@ -156,7 +162,7 @@ struct HttpServer::Impl {
     });
 
     server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        [](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
           res.status = 500;
           answer(res, Hall::refusal(500, "internal", "The server failed on this request."));
         });
@@ -171,17 +177,17 @@ struct HttpServer::Impl {
       answer(res, hall.scores(param(req, "board"), param(req, "limit"), param(req, "after")));
       res.set_header("Cache-Control", "no-cache");
     });
-    server.Get(R"(/api/games/([^/]*))", [this](const httplib::Request& req, httplib::Response& res) {
-      answer(res, hall.game(req.matches[1].str()));
-    });
-    server.Get(R"(/games/([^/]*)\.replay)", [this](const httplib::Request& req,
-                                                   httplib::Response& res) {
-      answer(res, hall.replay(req.matches[1].str(), req.get_header_value("If-None-Match")));
-      res.set_header("Access-Control-Allow-Origin", "*");
-    });
-    server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-      answer(res, hall.page());
-    });
+    server.Get(R"(/api/games/([^/]*))",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                 answer(res, hall.game(req.matches[1].str()));
+               });
+    server.Get(
+        R"(/games/([^/]*)\.replay)", [this](const httplib::Request& req, httplib::Response& res) {
+          answer(res, hall.replay(req.matches[1].str(), req.get_header_value("If-None-Match")));
+          res.set_header("Access-Control-Allow-Origin", "*");
+        });
+    server.Get(
+        "/", [this](const httplib::Request&, httplib::Response& res) { answer(res, hall.page()); });
     server.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
       answer(res, hall.health());
     });
@@ -212,11 +218,18 @@ int HttpServer::bind() {
   } else if (impl_->server.bind_to_port(impl_->settings.host, impl_->settings.port)) {
     impl_->port = impl_->settings.port;
   }
+  // The library listens with a backlog of 5: connections that come together
+  // (a page's files, a client's retries, a benchmark) would be dropped.
+  if (impl_->port >= 0 && impl_->listening >= 0) ::listen(impl_->listening, SOMAXCONN);
   return impl_->port;
 }
 
-bool HttpServer::run() { return impl_->server.listen_after_bind(); }
+bool HttpServer::run() {
+  return impl_->server.listen_after_bind();
+}
 
-void HttpServer::stop() { impl_->server.stop(); }
+void HttpServer::stop() {
+  impl_->server.stop();
+}
 
 }  // namespace kl::server

@@ -13,13 +13,13 @@ namespace kl::server {
 
 struct HttpSettings {
   std::string host = "127.0.0.1";
-  int port = 8080;                // 0: any free port
-  std::string webDir;             // served under /play/ when set
-  int threads = 64;               // connections served at once
+  int port = 8080;     // 0: any free port
+  std::string webDir;  // served under /play/ when set
+  int threads = 64;    // connections served at once
   std::size_t maxBody = 256u << 10;
-  double ratePerSecond = 100;     // tokens an address earns a second; 0: no limit
+  double ratePerSecond = 100;  // tokens an address earns a second; 0: no limit
   double burst = 200;
-  double submissionCost = 10;     // a submission's tokens; any other request costs 1
+  double submissionCost = 10;  // a submission's tokens; any other request costs 1
   int readTimeoutSeconds = 5;
 };
 

@@ -1,8 +1,13 @@
 // kestralombardine-server: the shared hall of fame.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -38,14 +43,16 @@ int removeEntry(Store& store, const std::string& id) {
 }
 
 int serve(const ServerOptions& options, Store& store) {
-  // Signals go to the one thread that waits for them; every other thread,
-  // started after this, has them blocked.
+  // SIGTERM and SIGINT are read from a descriptor by one thread; every other
+  // thread, started after this, has them blocked.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  const int done = eventfd(0, EFD_CLOEXEC);
 
   Hall hall(store, options.hall);
   HttpServer server(hall, options.http);
@@ -58,16 +65,21 @@ int serve(const ServerOptions& options, Store& store) {
   const bool v6 = options.http.host.find(':') != std::string::npos;
   std::fprintf(stderr, "listening on http://%s%s%s:%d\n", v6 ? "[" : "",
                logSafe(options.http.host).c_str(), v6 ? "]" : "", port);
-  std::thread waiter([&server, stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::fprintf(stderr, "stopping: finishing the requests under way\n");
-    server.stop();
+  std::thread waiter([&server, signals, done] {
+    pollfd either[2] = {{signals, POLLIN, 0}, {done, POLLIN, 0}};
+    while (poll(either, 2, -1) < 0) {
+    }
+    if (either[0].revents & POLLIN) {
+      std::fprintf(stderr, "stopping: finishing the requests under way\n");
+      server.stop();
+    }
   });
   const bool ran = server.run();
-  // Stopped by other means than a signal: wake the waiter to let it end.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  const std::uint64_t one = 1;
+  if (write(done, &one, sizeof one) < 0) std::perror("kestralombardine-server: eventfd");
   waiter.join();
+  close(signals);
+  close(done);
   std::fprintf(stderr, "stopped\n");
   return ran ? 0 : 1;
 }

@@ -92,7 +92,8 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
       int number = 0;
       const int low = arg == "--rate" || arg == "--queue" ? 0 : 1;
       if (!wholeNumber(text, low, 100000, number)) {
-        options.error = arg + " takes a number from " + std::to_string(low) + ", not " + text;
+        options.error = arg;
+        options.error += " takes a number from " + std::to_string(low) + ", not " + text;
         break;
       }
       if (arg == "--workers") options.hall.workers = number;

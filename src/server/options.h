@@ -9,14 +9,14 @@
 namespace kl::server {
 
 struct ServerOptions {
-  std::string dataDir;      // --data: the SQLite file's folder
-  std::string database;     // --database: a postgresql:// address
-  std::string removeId;     // --remove: take an entry down and stop
+  std::string dataDir;   // --data: the SQLite file's folder
+  std::string database;  // --database: a postgresql:// address
+  std::string removeId;  // --remove: take an entry down and stop
   HttpSettings http;
   HallSettings hall;
-  int connections = 16;     // to the database
+  int connections = 16;  // to the database
   bool help = false, version = false;
-  std::string error;        // what is wrong with the command line
+  std::string error;  // what is wrong with the command line
 };
 
 ServerOptions parseServerOptions(const std::vector<std::string>& args);

@@ -10,6 +10,7 @@ namespace {
 // Numbered migrations: each runs once, in order, in one transaction with
 // its number; a database is never changed except by adding one here.
 // The types are spelled so that SQLite and PostgreSQL read them alike.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma): statements run over lines.
 const std::vector<std::vector<std::string>>& migrations() {
   static const std::vector<std::vector<std::string>> kMigrations = {
       // 1: replays, their games, and the saves verified games wrote.
@@ -52,6 +53,7 @@ const std::vector<std::vector<std::string>>& migrations() {
   };
   return kMigrations;
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 const std::string kColumns =
     "replay, game, name, ending, month, year, cash, bank, debt, net_worth, months, play_seconds,"
@@ -64,7 +66,9 @@ double number(const std::optional<std::string>& text) {
 int whole(const std::optional<std::string>& text) {
   return text ? static_cast<int>(std::strtol(text->c_str(), nullptr, 10)) : 0;
 }
-std::string textOf(const std::optional<std::string>& text) { return text.value_or(""); }
+std::string textOf(const std::optional<std::string>& text) {
+  return text.value_or("");
+}
 
 Entry entryOf(const SqlRow& row) {
   Entry entry;
@@ -110,8 +114,8 @@ std::string after(Board board) {
              : "(months > $1 OR (months = $1 AND (arrived, replay, game) > ($2, $3, $4)))";
 }
 std::vector<SqlValue> keyOf(Board board, const Entry& entry) {
-  const SqlValue first = board == Board::richest ? SqlValue(entry.netWorth)
-                                                 : SqlValue(std::int64_t{entry.months});
+  const SqlValue first =
+      board == Board::richest ? SqlValue(entry.netWorth) : SqlValue(std::int64_t{entry.months});
   return {first, entry.arrived, entry.replay, std::int64_t{entry.game}};
 }
 
@@ -166,7 +170,9 @@ Store::Store(ConnectionFactory factory, int connections)
 
 Store::~Store() = default;
 
-int Store::latestSchemaVersion() { return static_cast<int>(migrations().size()); }
+int Store::latestSchemaVersion() {
+  return static_cast<int>(migrations().size());
+}
 
 int Store::schemaVersion() {
   Lease db(*this);
@@ -224,8 +230,7 @@ void Store::migrate(SqlConnection& db) {
     const int have = rows.empty() ? 0 : whole(rows[0].at(0));
     if (have > latestSchemaVersion())
       throw StoreUnavailable("the database's schema is version " + std::to_string(have) +
-                             ", newer than this server's " +
-                             std::to_string(latestSchemaVersion()));
+                             ", newer than this server's " + std::to_string(latestSchemaVersion()));
     for (int version = have + 1; version <= latestSchemaVersion(); ++version) {
       for (const std::string& statement : migrations()[static_cast<std::size_t>(version - 1)])
         db.query(statement);
@@ -268,9 +273,9 @@ void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes
     const std::string hash = waiting.back();
     waiting.pop_back();
     if (!seen.insert(hash).second) continue;
-    const auto games = db.query("SELECT " + kColumns +
-                                    " FROM entries WHERE resumed_from = $1 AND unranked = $2",
-                                {hash, std::string(kUnprovedSave)});
+    const auto games =
+        db.query("SELECT " + kColumns + " FROM entries WHERE resumed_from = $1 AND unranked = $2",
+                 {hash, std::string(kUnprovedSave)});
     std::set<std::string> replays;
     for (const SqlRow& row : games) {
       Entry entry = entryOf(row);
@@ -287,9 +292,9 @@ void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes
                     {replay, std::string(kUnprovedSave)})
                .empty())
         continue;
-      for (const SqlRow& row : db.query(
-               "UPDATE saves SET proved = 1 WHERE replay = $1 AND proved = 0 RETURNING hash",
-               {replay}))
+      for (const SqlRow& row :
+           db.query("UPDATE saves SET proved = 1 WHERE replay = $1 AND proved = 0 RETURNING hash",
+                    {replay}))
         waiting.push_back(textOf(row.at(0)));
     }
   }
@@ -370,9 +375,9 @@ std::optional<std::string> Store::replayBytes(const std::string& hash) {
 
 std::optional<Entry> Store::entry(const std::string& hash, int game) {
   Lease db(*this);
-  const auto rows =
-      db->query("SELECT " + kColumns + " FROM entries WHERE replay = $1 AND game = $2 AND removed = 0",
-                {hash, std::int64_t{game}});
+  const auto rows = db->query(
+      "SELECT " + kColumns + " FROM entries WHERE replay = $1 AND game = $2 AND removed = 0",
+      {hash, std::int64_t{game}});
   if (rows.empty()) return std::nullopt;
   Entry found = entryOf(rows[0]);
   placeOf(*db, found);
@@ -387,8 +392,9 @@ std::vector<Entry> Store::board(Board board, int limit,
   const std::string head = "SELECT " + kColumns + " FROM entries WHERE " + kRanked;
   const std::string tail = " ORDER BY " + orderOf(board) + " LIMIT ";
   if (afterReplay) {
-    const auto mark = db->query("SELECT " + kColumns + " FROM entries WHERE replay = $1 AND game = $2",
-                                {*afterReplay, std::int64_t{afterGame}});
+    const auto mark =
+        db->query("SELECT " + kColumns + " FROM entries WHERE replay = $1 AND game = $2",
+                  {*afterReplay, std::int64_t{afterGame}});
     if (mark.empty()) throw std::invalid_argument("no such entry");
     std::vector<SqlValue> params = keyOf(board, entryOf(mark[0]));
     params.emplace_back(std::int64_t{limit + 1});
@@ -403,9 +409,9 @@ std::vector<Entry> Store::board(Board board, int limit,
   for (const SqlRow& row : rows) {
     Entry entry = entryOf(row);
     if (place == 0) {
-      const auto count = db->query("SELECT COUNT(*) FROM entries WHERE " + kRanked + " AND " +
-                                       before(board),
-                                   keyOf(board, entry));
+      const auto count =
+          db->query("SELECT COUNT(*) FROM entries WHERE " + kRanked + " AND " + before(board),
+                    keyOf(board, entry));
       place = 1 + (count.empty() ? 0 : whole(count[0].at(0)));
     }
     (board == Board::richest ? entry.richest : entry.fastest) = place++;

@@ -18,18 +18,18 @@ namespace kl::server {
 
 struct Entry {
   std::string replay;
-  int game = 0;              // from 1
-  std::string name;          // UTF-8, as the game's screen draws it
+  int game = 0;      // from 1
+  std::string name;  // UTF-8, as the game's screen draws it
   std::string ending;
   double month = 0, year = 0;
   double cash = 0, bank = 0, debt = 0, netWorth = 0;
   int months = 0;
   double playSeconds = 0;
   std::string version;
-  std::string arrived;       // ISO 8601, UTC
-  std::string resumedFrom;   // empty: a new game
+  std::string arrived;      // ISO 8601, UTC
+  std::string resumedFrom;  // empty: a new game
   bool clockAgrees = true;
-  std::string unranked;      // empty: ranked
+  std::string unranked;  // empty: ranked
   bool removed = false;
   // Places on the boards, where asked for; 0: not on that board or not asked.
   int richest = 0, fastest = 0;
@@ -47,8 +47,8 @@ struct NewReplay {
 };
 
 struct Added {
-  bool created = false;       // false: the replay was held already
-  std::vector<Entry> entries; // with their places
+  bool created = false;        // false: the replay was held already
+  std::vector<Entry> entries;  // with their places
 };
 
 class Store {
@@ -94,7 +94,6 @@ class Store {
   int capacity_;
   int open_ = 0;
   bool migrated_ = false;
-  int schemaVersion_ = 0;
   std::mutex mutex_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;

@@ -26,8 +26,9 @@ using testing::readFile;
 using testing::ServerProcess;
 using testing::StoreTest;
 
-const std::vector<std::string> kGolden = {"harbour", "keys-and-break", "millionaire",
-                                          "pirates-beaten", "pirates-sink", "resume", "storms"};
+const std::vector<std::string> kGolden = {"harbour",        "keys-and-break", "millionaire",
+                                          "pirates-beaten", "pirates-sink",   "resume",
+                                          "storms"};
 
 // The millionaire's game with another name typed: another replay, the same
 // fortune.
@@ -130,8 +131,8 @@ TEST_P(EndToEnd, GoldenGamesAreVerifiedKeptOnceAndGivenBackToVerifyAgain) {
     EXPECT_EQ(replay->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
     EXPECT_EQ(verifyReplay(replay->body).line,
               trimmed(readFile(std::string(KL_REPLAYS_DIR) + "/" + name + ".result")));
-    auto unchanged = client.Get(("/games/" + hash + ".replay").c_str(),
-                                {{"If-None-Match", "\"" + hash + "\""}});
+    auto unchanged =
+        client.Get(("/games/" + hash + ".replay").c_str(), {{"If-None-Match", "\"" + hash + "\""}});
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->status, 304);
   }
@@ -154,9 +155,9 @@ TEST_P(EndToEnd, GoldenGamesAreVerifiedKeptOnceAndGivenBackToVerifyAgain) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("<td>TAI</td>"), std::string::npos);
-  EXPECT_NE(page->body.find("/play/?replay=/games/" + sha256Hex(goldenReplay("millionaire")) +
-                            ".replay"),
-            std::string::npos);
+  EXPECT_NE(
+      page->body.find("/play/?replay=/games/" + sha256Hex(goldenReplay("millionaire")) + ".replay"),
+      std::string::npos);
   server->stop();
   // One line a request, and no address of a client.
   const std::string log = server->log();
@@ -235,11 +236,11 @@ TEST_P(EndToEnd, RefusalsSayWhy) {
   EXPECT_TRUE(board["entries"].empty());
   auto metrics = client.Get("/metrics");
   ASSERT_TRUE(metrics);
-  for (const char* counter : {"kl_refusals_total{reason=\"divergent\"} 2",
-                           "kl_refusals_total{reason=\"too large\"} 1",
-                           "kl_verifications_total{outcome=\"version\"} 2",
-                           "kl_requests_total{method=\"POST\",code=\"400\"} 3",
-                           "kl_verification_duration_seconds_count "})
+  for (const char* counter :
+       {"kl_refusals_total{reason=\"divergent\"} 2", "kl_refusals_total{reason=\"too large\"} 1",
+        "kl_verifications_total{outcome=\"version\"} 2",
+        "kl_requests_total{method=\"POST\",code=\"400\"} 3",
+        "kl_verification_duration_seconds_count "})
     EXPECT_NE(metrics->body.find(counter), std::string::npos) << counter << "\n" << metrics->body;
 }
 
@@ -248,7 +249,8 @@ TEST_P(EndToEnd, NamesAreShownEscapedInThePageAndTheJson) {
   httplib::Client client = clientOf(*server);
   // <b>"&' and a Backspace, which the game takes as a letter; names are
   // upper-cased as typed.
-  const std::string replay = millionaireNamed("p<+300 pb+300 p>+300 p\"+300 p&+300 p'+300 p\\08+300");
+  const std::string replay =
+      millionaireNamed("p<+300 pb+300 p>+300 p\"+300 p&+300 p'+300 p\\08+300");
   auto posted = client.Post("/api/games", replay, "application/octet-stream");
   ASSERT_TRUE(posted);
   ASSERT_EQ(posted->status, 201) << posted->body;
@@ -307,6 +309,7 @@ TEST_P(EndToEnd, TwoInstancesGivenTheSameReplaysAtOnceKeepOneEntryEach) {
         httplib::Client client = clientOf(*server);
         auto answer = client.Post("/api/games", replays[r], "application/octet-stream");
         std::lock_guard guard(mutex);
+        if (!answer) ADD_FAILURE() << httplib::to_string(answer.error());
         statuses[r].push_back(answer ? answer->status : -1);
       });
     }
@@ -316,6 +319,7 @@ TEST_P(EndToEnd, TwoInstancesGivenTheSameReplaysAtOnceKeepOneEntryEach) {
     std::sort(statuses[r].begin(), statuses[r].end());
     EXPECT_EQ(statuses[r], (std::vector<int>{200, 200, 200, 201})) << r;
   }
+  if (HasFailure()) ADD_FAILURE() << one->log() << "\n----\n" << two->log();
   httplib::Client client = clientOf(*two);
   const json board = json::parse(client.Get("/api/scores?limit=100")->body);
   EXPECT_EQ(board["entries"].size(), 5u);  // the millionaires
@@ -348,7 +352,8 @@ TEST_P(Server, BrokenHttpAndSilentClientsAreCutOffWhileOthersAreServed) {
   {
     RawSocket garbage(server->port());
     ASSERT_TRUE(garbage.connected());
-    garbage.send(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\r\n\r\n", 14));
+    static constexpr char kHandshake[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\r\n\r\n";
+    garbage.send(std::string(kHandshake, sizeof kHandshake - 1));
     EXPECT_EQ(garbage.receiveAll().rfind("HTTP/1.1 400", 0), 0u);
   }
   {
@@ -404,14 +409,16 @@ TEST_P(Server, ServesThePageUnderPlayAndTakesAnEntryDown) {
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->body, "<!DOCTYPE html><title>game</title>");
   EXPECT_EQ(client.Get("/play")->status, 301);
-  for (const char* path : {"/play/../../../../etc/passwd", "/play/..%2f..%2f..%2f..%2fetc%2fpasswd"}) {
+  for (const char* path :
+       {"/play/../../../../etc/passwd", "/play/..%2f..%2f..%2f..%2fetc%2fpasswd"}) {
     auto outside = client.Get(path);
     ASSERT_TRUE(outside);
     EXPECT_NE(outside->status, 200) << path;
     EXPECT_EQ(outside->body.find("root:"), std::string::npos) << path;
   }
   auto info = client.Get("/api/");
-  EXPECT_EQ(json::parse(info->body), json::parse(R"({"name":"kestralombardine","version":"1.0.0"})"));
+  EXPECT_EQ(json::parse(info->body),
+            json::parse(R"({"name":"kestralombardine","version":"1.0.0"})"));
 
   const std::string hash = sha256Hex(goldenReplay("millionaire"));
   ASSERT_EQ(client.Post("/api/games", goldenReplay("millionaire"), "text/plain")->status, 201);

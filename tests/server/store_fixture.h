@@ -3,13 +3,13 @@
 // tests are given one (KL_TEST_POSTGRES_URL), on a new database of a real
 // PostgreSQL; the PostgreSQL tests are skipped without it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 #include "server/sql.h"
 #include "server/store.h"

@@ -28,7 +28,8 @@ Game retired(float worth, int months, std::string name = "TAI") {
 }
 
 NewReplay replayOf(const std::string& seed, std::vector<Game> games,
-                   std::vector<std::string> saves = {}, std::string arrived = "2027-01-04T10:00:00Z") {
+                   std::vector<std::string> saves = {},
+                   std::string arrived = "2027-01-04T10:00:00Z") {
   NewReplay replay;
   replay.hash = sha256Hex(seed);
   replay.bytes = "kestralombardine replay 1 game 1.0.0\n" + seed + "\n";
@@ -181,7 +182,9 @@ TEST_P(StoreTest, TheSameReplayFromManyConnectionsAtOnceIsKeptOnce) {
   for (int i = 0; i < 16; ++i) {
     senders.emplace_back([&, i] {
       for (int r = 0; r < 5; ++r)
-        if ((i % 2 ? one : two).add(replayOf("race" + std::to_string(r), {retired(1e6F, 5)})).created)
+        if ((i % 2 ? one : two)
+                .add(replayOf("race" + std::to_string(r), {retired(1e6F, 5)}))
+                .created)
           ++created;
     });
   }
@@ -232,8 +235,7 @@ TEST_P(StoreTest, AFailureInTheMiddleOfAGameLeavesNothingOfItAndTheStoreGoesOn) 
   EXPECT_EQ(store.held(replay.hash)->entries.size(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StoreTest,
-                         ::testing::Values(Backend::sqlite, Backend::postgres),
+INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::Values(Backend::sqlite, Backend::postgres),
                          testing::backendName);
 
 }  // namespace
