@@ -282,7 +282,7 @@ void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes
       Game game;
       game.ending = entry.ending;
       game.clockAgrees = entry.clockAgrees;
-      const std::string reason = unrankedReason(game, [](const std::string&) { return true; });
+      const std::string reason = whyUnranked(game, [](const std::string&) { return true; });
       db.query("UPDATE entries SET unranked = $1 WHERE replay = $2 AND game = $3",
                {nullIfEmpty(reason), entry.replay, std::int64_t{entry.game}});
       replays.insert(entry.replay);
@@ -321,7 +321,7 @@ Added Store::add(const NewReplay& replay) {
       for (const Game& game : replay.games) {
         ++number;
         if (!game.resumedFrom.empty() && !proved(game.resumedFrom)) startsProved = false;
-        const std::string reason = unrankedReason(game, proved);
+        const std::string reason = whyUnranked(game, proved);
         db->query("INSERT INTO entries (" + kColumns +
                       ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15,"
                       " $16, $17, 0)",

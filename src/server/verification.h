@@ -1,6 +1,7 @@
 #pragma once
-// What the server needs of the verifier: one replay played through the game
-// under the server's budget, and what each of its games came to.
+// What the server takes of the verifier: one replay played through the game
+// under the server's budget, what each of its games came to, and why a game
+// does not rank.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -8,29 +9,27 @@
 #include <string_view>
 #include <vector>
 
+#include "programs/sha256.h"
+#include "programs/verify.h"
+
 namespace kl::server {
 
+// The server's limits on one submission.
 struct Budget {
   std::size_t maxBytes = 256u << 10;
-  std::size_t maxEvents = 200'000;
-  int maxMonths = 1'000;
+  // Each poll of a run counts: a replay of a billion polls is refused
+  // before it is played.
+  std::size_t maxEvents = 1'000'000;
+  int maxMonths = 1'200;
   std::chrono::milliseconds maxCpu{1000};
 };
 
-struct Game {
-  std::string name;  // code page 437 bytes, as typed
-  std::string ending;
-  float month = 0, year = 0;
-  float cash = 0, bank = 0, debt = 0, netWorth = 0;
-  int monthsPlayed = 0;
-  double playSeconds = 0;
-  std::string resumedFrom;  // sha256 of the save it resumed; empty: a new game
-  bool clockAgrees = true;
-};
+using Game = GameRecord;
+using kl::sha256Hex;
 
 struct Report {
-  // 0 played through; 1 no replay; 3 divergent; 4 over the budget;
-  // 5 another version of the game.
+  // As VerifyResult's: 0 played through; 1 no replay; 3 divergent; 4 over the
+  // budget; 5 another version of the game.
   int status = 0;
   std::string line;
   std::string version;
@@ -40,13 +39,9 @@ struct Report {
 
 Report verifySubmission(std::string_view bytes, const Budget& budget);
 
-std::string sha256Hex(std::string_view bytes);
-
-// Why a game does not rank; empty when it does.
-inline constexpr std::string_view kUnprovedSave = "resumed from a save it never saw";
-inline constexpr std::string_view kClockDisagrees = "clock and pace disagree";
-inline constexpr std::string_view kNotRetired = "not a retirement";
-std::string unrankedReason(const Game& game,
-                           const std::function<bool(const std::string&)>& saveIsProved);
+// Empty when the game ranks (the verifier's rule); otherwise the most telling
+// reason: a save never seen, then a clock that disagrees, then the verifier's.
+std::string whyUnranked(const Game& game,
+                        const std::function<bool(const std::string&)>& saveIsProved);
 
 }  // namespace kl::server

@@ -26,6 +26,10 @@ using testing::readFile;
 using testing::ServerProcess;
 using testing::StoreTest;
 
+std::string honestReplay(const std::string& name) {
+  return goldenReplay("honest/" + name);
+}
+
 const std::vector<std::string> kGolden = {"harbour",        "keys-and-break", "millionaire",
                                           "pirates-beaten", "pirates-sink",   "resume",
                                           "storms"};
@@ -137,27 +141,20 @@ TEST_P(EndToEnd, GoldenGamesAreVerifiedKeptOnceAndGivenBackToVerifyAgain) {
     EXPECT_EQ(unchanged->status, 304);
   }
 
-  auto richest = client.Get("/api/scores?board=richest");
-  ASSERT_TRUE(richest);
-  ASSERT_EQ(richest->status, 200);
-  const json board = json::parse(richest->body);
-  EXPECT_EQ(board["board"], "richest");
-  ASSERT_EQ(board["entries"].size(), 1u);
-  EXPECT_EQ(board["entries"][0]["name"], "TAI");
-  EXPECT_EQ(board["entries"][0]["ending"], "retired");
-  EXPECT_EQ(board["entries"][0]["rank"]["richest"], 1);
-  EXPECT_TRUE(board["next"].is_null());
-  auto fastest = client.Get("/api/scores?board=fastest&limit=1");
-  ASSERT_TRUE(fastest);
-  EXPECT_EQ(json::parse(fastest->body)["entries"][0]["name"], "TAI");
-
+  // They choose their clock readings: kept, watched, never ranked.
+  const std::string millionaire = sha256Hex(goldenReplay("millionaire"));
+  const json tai = json::parse(client.Get(("/api/games/" + millionaire + "-1").c_str())->body);
+  EXPECT_EQ(tai["name"], "TAI");
+  EXPECT_EQ(tai["ending"], "retired");
+  EXPECT_EQ(tai["ranked"], false);
+  EXPECT_EQ(tai["unranked"], "clock and pace disagree");
+  EXPECT_TRUE(tai["rank"].is_null());
+  EXPECT_TRUE(json::parse(client.Get("/api/scores")->body)["entries"].empty());
   auto page = client.Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
-  EXPECT_NE(page->body.find("<td>TAI</td>"), std::string::npos);
-  EXPECT_NE(
-      page->body.find("/play/?replay=/games/" + sha256Hex(goldenReplay("millionaire")) + ".replay"),
-      std::string::npos);
+  EXPECT_NE(page->body.find("<td>TAI</td><td>retired</td>"), std::string::npos);
+  EXPECT_NE(page->body.find("/play/?replay=/games/" + millionaire + ".replay"), std::string::npos);
   server->stop();
   // One line a request, and no address of a client.
   const std::string log = server->log();
@@ -165,6 +162,44 @@ TEST_P(EndToEnd, GoldenGamesAreVerifiedKeptOnceAndGivenBackToVerifyAgain) {
   EXPECT_NE(log.find("GET /games/" + sha256Hex(goldenReplay("harbour")) + ".replay 304 "),
             std::string::npos);
   EXPECT_EQ(log.find("127.0.0.1", log.find('\n')), std::string::npos);
+}
+
+TEST_P(EndToEnd, HonestGamesRankAndAResumeIsProvedByTheGameThatSavedIt) {
+  auto server = start();
+  httplib::Client client = clientOf(*server);
+  const auto post = [&](const std::string& name) {
+    auto answer = client.Post("/api/games", honestReplay(name), "application/octet-stream");
+    EXPECT_TRUE(answer) << name;
+    return answer ? std::pair(answer->status, json::parse(answer->body)) : std::pair(-1, json());
+  };
+  const auto [retiredStatus, retired] = post("retirement");
+  ASSERT_EQ(retiredStatus, 201);
+  ASSERT_EQ(retired["entries"].size(), 2u);  // PLAY AGAIN, and the next game quit
+  EXPECT_EQ(retired["entries"][0]["ranked"], true);
+  EXPECT_TRUE(retired["entries"][0]["unranked"].is_null());
+  EXPECT_EQ(retired["entries"][0]["rank"], json::parse(R"({"richest":1,"fastest":1})"));
+  EXPECT_GT(retired["entries"][0]["play_seconds"].get<double>(), 60.0);
+  EXPECT_EQ(retired["entries"][1]["unranked"], "not a retirement");
+
+  const auto [tamperedStatus, tampered] = post("tampered");
+  ASSERT_EQ(tamperedStatus, 201);
+  EXPECT_EQ(tampered["entries"][0]["ending"], "retired");
+  EXPECT_EQ(tampered["entries"][0]["unranked"], "clock and pace disagree");
+
+  // The resume before the game that wrote its save, then after.
+  const auto [earlyStatus, early] = post("resumed");
+  ASSERT_EQ(earlyStatus, 201);
+  EXPECT_EQ(early["entries"][0]["unranked"], "resumed from a save it never saw");
+  ASSERT_EQ(post("saved").first, 201);
+  const auto [laterStatus, later] = post("resumed");
+  EXPECT_EQ(laterStatus, 200);
+  EXPECT_EQ(later["entries"][0]["unranked"], "not a retirement");
+
+  const json board = json::parse(client.Get("/api/scores?board=fastest")->body);
+  ASSERT_EQ(board["entries"].size(), 1u);
+  EXPECT_EQ(board["entries"][0]["id"], retired["entries"][0]["id"]);
+  EXPECT_EQ(board["entries"][0]["rank"], json::parse(R"({"fastest":1})"));
+  EXPECT_EQ(board["entries"][0]["months"], retired["entries"][0]["months"]);
 }
 
 TEST_P(EndToEnd, RefusalsSayWhy) {
@@ -321,8 +356,11 @@ TEST_P(EndToEnd, TwoInstancesGivenTheSameReplaysAtOnceKeepOneEntryEach) {
   }
   if (HasFailure()) ADD_FAILURE() << one->log() << "\n----\n" << two->log();
   httplib::Client client = clientOf(*two);
-  const json board = json::parse(client.Get("/api/scores?limit=100")->body);
-  EXPECT_EQ(board["entries"].size(), 5u);  // the millionaires
+  for (const std::string& replay : replays) {
+    auto held = client.Get(("/api/games/" + sha256Hex(replay) + "-1").c_str());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->status, 200);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, EndToEnd, ::testing::Values(Backend::sqlite, Backend::postgres),
