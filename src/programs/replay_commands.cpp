@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <fstream>
 #include <iostream>
+#include <utility>
 
 #include "core/console.h"
 #include "flow/program.h"
@@ -194,23 +196,36 @@ GameRecording::GameRecording(const CommandLine& line, const std::string& dataFol
     sink_.reset();
     return;
   }
-  if (!folder.empty()) {
+  folder_ = folder;
+  dataFolder_ = dataFolder;
+}
+
+void GameRecording::pruneOldReplays() {
+  if (folder_.empty()) return;
+  const std::string folder = std::exchange(folder_, {});
+  try {
     // The replays of the hall of fame's retirements stay, however old.
     std::vector<std::string> spared;
-    FileStore store(dataFolder);
+    FileStore store(dataFolder_);
     for (const Retirement& r : readHallOfFame(store).entries)
       if (!r.replay.empty()) spared.push_back(r.replay);
     pruneReplays(folder, kReplaysKept, spared);
+  } catch (const std::exception&) {
+    // Old replays stay till the next game; this one goes on.
   }
 }
 
 Platform& GameRecording::platform(Platform& terminal) {
   if (!sink_) return terminal;
   recorder_.emplace(terminal, *sink_, path_);
+  // Not before the first frame: a folder of many replays would hold it up.
+  recorder_->afterFirstFrame([this] { pruneOldReplays(); });
   return *recorder_;
 }
 
 std::vector<std::string> GameRecording::finish() {
+  // A game that never showed a frame still leaves the folder tidy.
+  pruneOldReplays();
   if (recorder_) {
     recorder_->finish();
     if (!recorder_->problem().empty()) {

@@ -32,6 +32,9 @@ std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements
 class GameRecording {
  public:
   GameRecording(const CommandLine& line, const std::string& dataFolder);
+  // The recorder holds on to this object till the first frame.
+  GameRecording(const GameRecording&) = delete;
+  GameRecording& operator=(const GameRecording&) = delete;
   // The platform the game is to run on: the recorder around the terminal, or
   // the terminal itself when nothing is recorded.
   Platform& platform(Platform& terminal);
@@ -39,7 +42,12 @@ class GameRecording {
   std::vector<std::string> finish();
 
  private:
+  // Once: the oldest replays past the newest kept go, but for the hall of fame's.
+  void pruneOldReplays();
+
   std::string path_;
+  std::string folder_;  // the replays folder, until it is pruned
+  std::string dataFolder_;
   std::unique_ptr<FileSink> sink_;
   std::optional<RecordingPlatform> recorder_;
   std::vector<std::string> warnings_;

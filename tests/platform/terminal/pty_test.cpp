@@ -970,6 +970,34 @@ TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
 // plays as before and says why once the terminal is given back.
 // A file size limit (ulimit -f) below the first write: the recording and the
 // save fail like writes on a full disk, and the game goes on to its end.
+// A player's replays folder past its 50: the oldest go once the game shows
+// (its first frame waits for none of that), but for the hall of fame's.
+TEST_F(PtyTest, TheOldestReplaysGoButTheHallOfFamesStay) {
+  TempDir data;
+  const std::filesystem::path folder = data.path + "/kestralombardine/replays";
+  std::filesystem::create_directories(folder);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::vector<std::string> names;
+  for (int n = 0; n < 60; ++n) {
+    names.push_back("2026-01-01-1200" + std::to_string(10 + n) + ".replay");
+    std::ofstream(folder / names.back()) << "kestralombardine replay 1 game 1.0\n";
+    std::filesystem::last_write_time(folder / names.back(), now - std::chrono::hours(60 - n));
+  }
+  std::ofstream(data.path + "/kestralombardine/hall-of-fame")
+      << "1851\t3\t2e+06\tTAI\t" << (folder / names[0]).string() << "\n";
+  PtyProgram p("xterm-256color", {}, {}, {"XDG_DATA_HOME=" + data.path});
+  waitForFirstScreen(p);
+  p.send("\x03");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  // The game's own replay and the newest 49 before it, and the hall of fame's.
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++left;
+  EXPECT_EQ(left, 51u);
+  EXPECT_TRUE(std::filesystem::exists(folder / names[0]));
+  for (int n = 1; n <= 10; ++n) EXPECT_FALSE(std::filesystem::exists(folder / names[n])) << n;
+  EXPECT_TRUE(std::filesystem::exists(folder / names[11]));
+}
+
 TEST_F(PtyTest, AFileSizeLimitFailsWritesWithoutEndingTheGame) {
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
