@@ -260,19 +260,21 @@ test("nothing moves as the page loads: the screen has its size from the first fr
   }
 });
 
-test("at a typed line only the cursor's cell is drawn again, once a blink", async () => {
+test("at a typed line only the cursor blinks: nothing else is drawn, no frame between", async () => {
   const page = await openGame(browser.context, site.url);
   await typeKeys(page, NEW_GAME + "NNNBG");
   await waitForText(page, "how much", 30000);
   await page.waitForTimeout(500);
-  const drawn = await page.evaluate(() => new Promise((resolve) => {
+  const seen = await page.evaluate(() => new Promise((resolve) => {
     const context = document.getElementById("canvas").getContext("2d");
+    const bar = document.getElementById("cursor");
     const calls = [];
+    const turns = [];
     let frames = 0;
     for (const name of ["fillRect", "drawImage", "putImageData", "clearRect"]) {
       const original = context[name];
       context[name] = function (...args) {
-        calls.push({ name, at: name === "drawImage" ? args.slice(5, 7) : args.slice(0, 2) });
+        calls.push(name);
         return original.apply(this, args);
       };
     }
@@ -281,17 +283,27 @@ test("at a typed line only the cursor's cell is drawn again, once a blink", asyn
       frames += 1;
       return original(callback);
     };
-    setTimeout(() => resolve({ calls, frames, cursor: window.kestralombardine.screen().cursor }), 1200);
+    new MutationObserver(() => turns.push(getComputedStyle(bar).visibility))
+      .observe(bar, { attributes: true });
+    setTimeout(() => {
+      const canvas = document.getElementById("canvas").getBoundingClientRect();
+      const box = bar.getBoundingClientRect();
+      resolve({
+        calls, frames, turns, cursor: window.kestralombardine.screen().cursor,
+        at: [(box.left - canvas.left) / canvas.width * 80, (box.top - canvas.top) / canvas.height * 400,
+             box.width / canvas.width * 80, box.height / canvas.height * 400],
+      });
+    }, 1200);
   }));
-  const { row, col } = drawn.cursor;
-  const cell = [(col - 1) * 8, (row - 1) * 16];
-  const outside = drawn.calls.filter((c) => c.at[0] !== cell[0] || Math.floor(c.at[1] / 16) * 16 !== cell[1]);
-  assert.deepEqual(outside, [], `only the cursor's cell, at ${cell}`);
-  // Four turns of the blink in 1.2 s, each the cell and, when it shows, the
-  // cursor; no animation frame between.
-  const turns = drawn.calls.filter((c) => c.name === "fillRect" && c.at[1] === cell[1]).length;
-  assert.ok(turns >= 3 && turns <= 5, `${turns} turns`);
-  assert.equal(drawn.frames, 0);
+  assert.deepEqual(seen.calls, [], "nothing drawn on the canvas");
+  assert.equal(seen.frames, 0, "no animation frame");
+  // Four turns of the blink in 1.2 s, on and off in turn.
+  assert.ok(seen.turns.length >= 3 && seen.turns.length <= 5, `${seen.turns}`);
+  assert.ok(seen.turns.every((v, i) => i === 0 || v !== seen.turns[i - 1]), `${seen.turns}`);
+  // The bar: the cursor's cell, its two bottom scan lines.
+  const { row, col } = seen.cursor;
+  const expected = [col - 1, (row - 1) * 16 + 14, 1, 2];
+  assert.ok(seen.at.every((v, i) => Math.abs(v - expected[i]) < 0.1), `${seen.at} for ${expected}`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -1,7 +1,8 @@
 // The screen: the 80x25 grid the program shows, drawn on a canvas with the
 // VGA font (one atlas of the 256 glyphs per colour), blinking at VGA's rate,
 // fitted to the window. Its text is there for the screen reader's words.
-// Only the cells that change are drawn again; a still screen costs nothing.
+// Only the cells that change are drawn again; a still screen costs nothing,
+// and the blinking cursor (a bar over the canvas) draws nothing else.
 import { LOADING, say, saying } from "./status.js";
 
 export const ROWS = 25;
@@ -22,6 +23,8 @@ const CP437 =
   "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
 
 const canvas = document.getElementById("canvas");
+const frame = document.getElementById("frame");
+const cursorBar = document.getElementById("cursor");
 const ctx = canvas.getContext("2d", { alpha: false });
 
 let cells = new Uint8Array(ROWS * COLS * 4); // code, fg, bg, blink per cell
@@ -34,7 +37,7 @@ let frameRequested = false;
 let blinkTimer = 0;
 // What each cell shows now: a key of code, colours and blink state; -1 redraws.
 const drawnKeys = new Int32Array(ROWS * COLS).fill(-1);
-let drawnCursor = -1;
+let cursorCell = -1; // where the cursor bar is, -1 when it shows nowhere
 
 // Whether blinking things show now; when the first frame and the last one
 // were drawn (performance.now()).
@@ -88,16 +91,19 @@ function drawCell(i, visible) {
 }
 
 // The VGA cursor, when it shows: the cell's two bottom scan lines in its
-// colour. Returns the cell it is in, -1 when there is none.
-function drawCursor() {
-  if (!cursor.visible) return -1;
-  const i = (cursor.row - 1) * COLS + (cursor.col - 1);
-  if (i < 0 || i >= ROWS * COLS) return -1;
-  if (blinkOn) {
-    ctx.fillStyle = PALETTE[cells[i * 4 + 1] & 15];
-    ctx.fillRect((i % COLS) * CELL_W, Math.floor(i / COLS) * CELL_H + 14, CELL_W, 2);
+// colour, on while blinking things are.
+function placeCursor() {
+  const i = cursor.visible ? (cursor.row - 1) * COLS + (cursor.col - 1) : -1;
+  const cell = i >= 0 && i < ROWS * COLS ? i : -1;
+  if (cell !== cursorCell) {
+    cursorCell = cell;
+    if (cell >= 0) {
+      cursorBar.style.left = (cell % COLS) * 100 / COLS + "%";
+      cursorBar.style.top = (Math.floor(cell / COLS) * CELL_H + 14) * 100 / (ROWS * CELL_H) + "%";
+    }
   }
-  return i;
+  if (cell >= 0) cursorBar.style.backgroundColor = PALETTE[cells[cell * 4 + 1] & 15];
+  cursorBar.style.visibility = cell >= 0 && blinkOn ? "visible" : "hidden";
 }
 
 // Whether the last frame held blinking text that shows.
@@ -116,11 +122,11 @@ function draw() {
     if (blink) blinking = true;
     const visible = !blink || blinkOn;
     const key = (visible ? code : 32) | (fg << 8) | (bg << 12) | (blink ? 1 << 16 : 0);
-    if (drawnKeys[i] === key && i !== drawnCursor) continue;
+    if (drawnKeys[i] === key) continue;
     drawnKeys[i] = key;
     drawCell(i, visible);
   }
-  drawnCursor = drawCursor();
+  placeCursor();
   textBlinks = blinking;
   lastFrameAt = performance.now();
   if (firstFrame === null) {
@@ -134,18 +140,18 @@ function draw() {
 }
 
 // Each turn of the blink: the whole screen is looked over when text
-// blinks; when only the cursor does (the game waits at a typed line), its
-// cell alone is drawn again, and nothing else runs until the next turn.
+// blinks; when only the cursor does (the game waits at a typed line), the
+// cursor's bar alone turns on or off, and nothing else runs until the next
+// turn.
 function blink() {
   blinkTimer = 0;
   blinkOn = !blinkOn;
-  if (textBlinks || frameRequested || drawnCursor < 0) {
+  if (textBlinks || frameRequested || cursorCell < 0) {
     requestFrame();
     return;
   }
-  drawCell(drawnCursor, true);
-  drawnCursor = drawCursor();
-  if (drawnCursor >= 0) blinkTimer = setTimeout(blink, BLINK_MS);
+  cursorBar.style.visibility = blinkOn ? "visible" : "hidden";
+  blinkTimer = setTimeout(blink, BLINK_MS);
 }
 
 function rowText(r) {
@@ -194,18 +200,18 @@ export function snapshot() {
 // column comes out twice as wide as the next.
 const CRISP_SHARE = 0.8;
 function fit() {
-  const width = canvas.offsetWidth;
+  const width = frame.offsetWidth;
   if (width === 0) return;
   const ratio = window.devicePixelRatio || 1;
   const scale = width / canvas.width;
   const whole = Math.floor(scale * ratio);
   const crisp = whole >= 1 && whole / ratio >= CRISP_SHARE * scale;
-  canvas.style.transform = crisp ? "scale(" + (canvas.width * whole / ratio) / width + ")" : "";
+  frame.style.transform = crisp ? "scale(" + (canvas.width * whole / ratio) / width + ")" : "";
   canvas.style.imageRendering = crisp ? "pixelated" : "auto";
 }
 // The box changes with the window and with what shows around it (the
 // panel at the end of the program).
-if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(canvas);
+if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(frame);
 window.addEventListener("resize", fit);
 fit();
 
