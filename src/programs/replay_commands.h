@@ -23,8 +23,12 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options);
 // --replay FILE --cast OUT.
 int castCommand(const CommandLine& line);
 
-// For each retirement, whether its replay plays to the same fortune.
-std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements);
+// For each retirement, whether its replay plays to the same fortune under
+// the rules a shared board ranks by: from a new game, or from a save that a
+// kept replay (of those in replaysFolder and the retirements') proves, with
+// a clock that agrees with its pace.
+std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements,
+                                      const std::string& replaysFolder = {});
 
 // The recording of a game played: into --record's file, else a new file in
 // the replays folder (the oldest past the newest 50 removed), unless

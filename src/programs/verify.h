@@ -88,4 +88,21 @@ inline constexpr std::string_view kClockDisagrees = "clock and pace disagree";
 std::string unrankedReason(const GameRecord& game,
                            const std::function<bool(const std::string&)>& saveIsProved);
 
+// Whether the replay's saves prove the games that resume them: the game that
+// wrote them (the last: a save ends the program) is proved itself, a new
+// game or resumed from a proved save, and its clock agrees with its pace.
+// Otherwise a save made by hand would be proved by any game that resumed it
+// and saved again.
+bool savesAreProved(const VerifyResult& result,
+                    const std::function<bool(const std::string&)>& saveIsProved);
+
+// The saves that a set of verified replays prove, in whatever order they
+// came: a chain of sittings is proved back to its new game.
+struct SaveProofs {
+  std::vector<std::string> hashes;  // sorted
+  // A test for unrankedReason; it reads these proofs, which must outlive it.
+  std::function<bool(const std::string&)> isProved() const;
+};
+SaveProofs provedSaves(const std::vector<VerifyResult>& replays);
+
 }  // namespace kl

@@ -1061,7 +1061,8 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       std::ifstream hall(p.folder() + "/data/kestralombardine/hall-of-fame");
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
       // Beside the retirement, its game's replay, which plays to the same
-      // fortune: --verify says so, and --scores marks it.
+      // fortune: --verify says so. But the game resumed a save made by hand,
+      // which no kept replay wrote: --scores does not mark it verified.
       const std::string entry = "1851\t4\t2e+06\tTAI\t";
       const std::string replays = p.folder() + "/data/kestralombardine/replays/";
       ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
@@ -1081,7 +1082,9 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       };
       EXPECT_EQ(run("--verify '" + replay + "'"),
                 "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
-      EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
+      const std::string scores = run("--scores");
+      EXPECT_NE(scores.find("TAI\n"), std::string::npos) << scores;
+      EXPECT_EQ(scores.find("(replay verified)"), std::string::npos) << scores;
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, 0700u);
