@@ -1,10 +1,14 @@
 #include "programs/replay_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <streambuf>
 
 #include "core/console.h"
 #include "flow/program.h"
@@ -82,6 +86,77 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
   return played;
 }
 
+// An output stream's buffer over a file already opened: the cast's file is
+// opened by hand, so that a pipe or a device is seen before anything waits
+// on it.
+class FileOutBuffer : public std::streambuf {
+ public:
+  explicit FileOutBuffer(int fd) : fd_(fd) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  FileOutBuffer(const FileOutBuffer&) = delete;
+  FileOutBuffer& operator=(const FileOutBuffer&) = delete;
+  ~FileOutBuffer() override {
+    sync();
+    ::close(fd_);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const char* at = pbase();
+    while (at < pptr()) {
+      const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += n;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return true;
+  }
+
+  int fd_;
+  std::array<char, 1 << 16> buffer_{};
+};
+
+// The cast's file, new or a regular one emptied; else -1 after a line on
+// standard error. A pipe nobody reads would hold the program for ever, and a
+// device is no place for a file.
+int openCast(const std::string& path) {
+  constexpr const char* kNotAFile = "is not a regular file: the cast goes into a file";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    complain(path, kNotAFile);
+    return -1;
+  }
+  // Not blocking to open, in case a pipe took the name meanwhile.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    complain(path, std::string("cannot be written: ") + std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    complain(path, kNotAFile);
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    complain(path, std::string("cannot be written: ") + std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 int verifyCommand(const CommandLine& line) {
@@ -132,11 +207,10 @@ int castCommand(const CommandLine& line) {
     complain(line.castFile, "is the replay itself: the cast goes into another file");
     return 1;
   }
-  std::ofstream out(line.castFile, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    complain(line.castFile, "cannot be written");
-    return 1;
-  }
+  const int fd = openCast(line.castFile);
+  if (fd < 0) return 1;
+  FileOutBuffer buffer(fd);
+  std::ostream out(&buffer);
   Played played;
   {
     CastPlatform cast(out);

@@ -862,6 +862,15 @@ TEST(TerminalProgram, ACastIsNeverWrittenOverItsReplay) {
   std::string header;
   std::getline(cast, header);
   EXPECT_TRUE(header.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25")) << header;
+  // A pipe that nobody reads, a device: refused at once rather than waited on.
+  const std::string fifo = dir.path + "/pipe.cast";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+    const Outcome refused = runWithoutTerminal({"--replay", replay, "--cast", target});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kestralombardine: " + target +
+                               ": is not a regular file: the cast goes into a file\n");
+  }
 }
 
 TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
