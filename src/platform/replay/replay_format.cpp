@@ -428,15 +428,15 @@ std::string describeReplayEvent(const ReplayEvent& event) {
     case Kind::emptyPolls:
       return "a poll that found no key";
     case Kind::polledKey:
-      return keyName(event.key) + ", found by a poll";
+      return "a poll that found " + keyName(event.key);
     case Kind::waitedKey:
-      return keyName(event.key) + ", waited for";
+      return "a wait that took " + keyName(event.key);
     case Kind::timedKey:
-      return keyName(event.key) + ", within a timed wait";
+      return "a timed wait that took " + keyName(event.key);
     case Kind::timedOut:
       return "a timed wait that ran out";
     case Kind::clock:
-      return "the clock's reading " + std::to_string(event.count);
+      return "a clock reading of " + std::to_string(event.count);
     case Kind::fileRead:
       return "a file read";
     case Kind::fileWrite:
