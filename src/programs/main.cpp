@@ -56,15 +56,11 @@ int printScores() {
                                   kl::verifiedRetirements(best)));
 }
 
-// What the game's last screen said, for the shell's screen that comes back
-// in its place: the last message, then where the game was saved or that it
-// was not.
-std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std::string& savedTo) {
-  std::vector<std::string> lines;
-  if (!ending.lastWords.empty()) lines.push_back(kl::printable(ending.lastWords));
-  lines.push_back(savedTo.empty() ? std::string("The game was not saved.")
-                                  : "The game is saved in " + kl::printable(savedTo) + ".");
-  return lines;
+// The closing line for the shell's screen: where the game was saved, or
+// that it was not.
+std::string savedLine(const std::string& savedTo) {
+  return savedTo.empty() ? std::string("The game was not saved.")
+                         : "The game is saved in " + kl::printable(savedTo) + ".";
 }
 
 }  // namespace
@@ -141,7 +137,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings = recording.finish();
     for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
     const std::vector<kl::Retirement> late = platform->takeLateRetirements();
-    platform->sayAtEnd(endingLines(ending, platform->savedTo()));
+    platform->sayAtEnd(kl::printable(ending.lastWords), {savedLine(platform->savedTo())});
     platform.reset();
     for (std::string& warning : kl::enterLateRetirements(options.hallOfFameFolder, late, [] {
            std::cerr << "kestralombardine: waiting for another game to let go of the hall of "

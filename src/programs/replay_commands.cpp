@@ -58,8 +58,10 @@ struct Played {
   std::string divergence;
   // What the screen ended with, for the shell's screen after.
   std::string lastWords;
+  // How the game ended, as --verify says it; empty unless played through.
+  std::string result;
 };
-Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
+Played play(Replay replay, Platform& output, bool holdTheEnd) {
   ReplayingPlatform replaying(std::move(replay), &output);
   Console con(replaying);
   Played played;
@@ -68,20 +70,28 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
     played.status = ending.status;
     played.lastWords = ending.lastWords;
     replaying.expectUsedUp();
+    played.result = replayResultLine(replaying, ending.status, false);
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
     played.lastWords = kRecordingEnds;
     played.status = 0;
-    // A moment to read it, or a key (Ctrl+C too).
-    try {
-      if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
-    } catch (const WatchEnded&) {
-    }
+    played.result = replayResultLine(replaying, 0, true);
   } catch (const WatchEnded& ended) {
+    // The watcher asked to stop: nothing to hold.
     played.status = ended.broken ? 130 : 0;
+    return played;
   } catch (const ReplayDivergence& divergence) {
     played.status = 3;
     played.divergence = replaying.told(divergence);
+  }
+  // The last screen stays until a key, however fast the replay went; q and
+  // Ctrl+C end it as any key does.
+  if (holdTheEnd) {
+    try {
+      output.waitKey();
+    } catch (const WatchEnded& ended) {
+      if (ended.broken) played.status = 130;
+    }
   }
   return played;
 }
@@ -190,7 +200,9 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
     WatchingPlatform watching(*terminal, line.speed);
     played = play(std::move(*replay), watching, true);
   }
-  if (!played.lastWords.empty()) terminal->sayAtEnd({played.lastWords});
+  std::vector<std::string> lines;
+  if (!played.result.empty()) lines.push_back("End of the replay: " + played.result + ".");
+  terminal->sayAtEnd(printable(played.lastWords), lines);
   terminal.reset();
   if (!played.divergence.empty()) complain(line.replayFile, played.divergence);
   return played.status;

@@ -68,6 +68,13 @@ std::string summary(const GameEndWatch& watch) {
 
 }  // namespace
 
+std::string replayResultLine(ReplayingPlatform& platform, int status, bool cutShort) {
+  // The ending as the last input left it; the sums as the last screen shows them.
+  const std::string ending = cutShort ? "cut short" : endingWord(status, platform.watch());
+  platform.lookAtTheEnd();
+  return ending + summary(platform.watch());
+}
+
 VerifyResult verifyReplay(std::string_view bytes) {
   VerifyResult result;
   Replay replay = parseReplay(bytes);
@@ -78,25 +85,23 @@ VerifyResult verifyReplay(std::string_view bytes) {
   }
   ReplayingPlatform platform(std::move(replay));
   Console con(platform);
-  std::string ending;
+  int status = 0;
+  bool cutShort = false;
   try {
-    const int status = runProgram(con);
+    status = runProgram(con);
     platform.expectUsedUp();
-    ending = endingWord(status, platform.watch());
   } catch (const ReplayEnded&) {
-    ending = "cut short";
+    cutShort = true;
   } catch (const ReplayDivergence& divergence) {
     result.status = 3;
     result.line = platform.told(divergence);
   }
+  if (result.status == 0) result.line = replayResultLine(platform, status, cutShort);
   platform.lookAtTheEnd();
   result.screen = con.grid();
   result.retirements = platform.watch().retirements();
-  if (result.status == 0) {
-    result.line = ending + summary(platform.watch());
-    if (platform.watch().ending() == GameEndWatch::Ending::retired)
-      result.retirement = platform.watch().retirement();
-  }
+  if (result.status == 0 && platform.watch().ending() == GameEndWatch::Ending::retired)
+    result.retirement = platform.watch().retirement();
   return result;
 }
 

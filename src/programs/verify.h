@@ -31,4 +31,10 @@ struct VerifyResult {
 
 VerifyResult verifyReplay(std::string_view bytes);
 
+class ReplayingPlatform;
+// The line of a replay played through, as verifyReplay gives it, once the
+// program has ended with `status` or, cut short, the replay before it: how
+// the game ended, with the date and sums of the last screen's panel.
+std::string replayResultLine(ReplayingPlatform& platform, int status, bool cutShort);
+
 }  // namespace kl
