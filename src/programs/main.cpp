@@ -98,7 +98,9 @@ int main(int argc, char** argv) {
     options.keepScreen = line.keepScreen;
     if (line.action == kl::CommandLine::Action::replay) return kl::watchCommand(line, options);
     // The save folder is made ready before the terminal is taken, so that a
-    // folder that cannot hold saves is refused like a wrong option.
+    // folder that cannot hold saves is refused like a wrong option. One that
+    // is only read (a read-only medium) is taken as the current folder is:
+    // its game resumes, and a save there fails back to the question.
     const kl::SaveFolder saves =
         kl::saveFolderFor(line, std::getenv("KESTRALOMBARDINE_SAVE_DIR"), options.hallOfFameFolder);
     if (saves.path.empty()) {
@@ -106,9 +108,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (const std::string problem =
-            saves.named
-                ? kl::prepareFolder(saves.path, saves.isDataFolder ? kl::kDataFolderMode : 0777)
-                : "";
+            saves.named ? kl::prepareFolder(saves.path,
+                                            saves.isDataFolder ? kl::kDataFolderMode : 0777, false)
+                        : "";
         !problem.empty()) {
       std::cerr << "kestralombardine: cannot keep saves in '" << kl::printable(saves.path)
                 << "': " << kl::printable(problem) << '\n';

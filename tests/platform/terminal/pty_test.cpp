@@ -29,6 +29,7 @@
 
 #include "platform/terminal/escapes.h"
 #include "support/captured_sound.h"
+#include "support/write_protect.h"
 #include "vt_screen.h"
 
 extern char** environ;
@@ -978,6 +979,14 @@ TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
   const Outcome made = runWithoutTerminal({"--save-dir", dir.path + "/new/saves"});
   EXPECT_EQ(made.status, 1);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path + "/new/saves"));
+  // A read-only one is taken as the current folder is: the game would resume
+  // from it (here the program goes on to find it has no terminal). The test's
+  // folder is opened to the user the check runs as.
+  ::chmod(dir.path.c_str(), 0755);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir.path + "/new/saves", [&] {
+    const Outcome taken = runWithoutTerminal({"--save-dir", dir.path + "/new/saves"});
+    return taken.status == 1 && taken.err.find("terminal") != std::string::npos;
+  }));
 }
 
 // A rich captain resumed from a save folder retires: the data folder is made
