@@ -29,8 +29,9 @@ void complain(const std::string& path, const std::string& what) {
   std::cerr << "kestralombardine: " << printable(path) << ": " << printable(what) << '\n';
 }
 
-// The replay in the file, or nothing after a line on standard error.
-std::optional<Replay> loadReplay(const std::string& path) {
+// The replay in the file, or nothing after a line on standard error; its
+// bytes too, where asked for.
+std::optional<Replay> loadReplay(const std::string& path, std::string* bytes = nullptr) {
   ReplayFile file = readReplayFile(path);
   if (!file.error.empty()) {
     complain(path, file.error);
@@ -41,6 +42,7 @@ std::optional<Replay> loadReplay(const std::string& path) {
     complain(path, replay.error);
     return std::nullopt;
   }
+  if (bytes != nullptr) *bytes = std::move(file.bytes);
   return replay;
 }
 
@@ -58,8 +60,9 @@ struct Played {
   std::string divergence;
   // What the screen ended with, for the shell's screen after.
   std::string lastWords;
-  // How the game ended, as --verify says it; empty unless played through.
-  std::string result;
+  // Whether the replay played to its end or the game's, so that its result
+  // can be told.
+  bool playedThrough = false;
 };
 Played play(Replay replay, Platform& output, bool holdTheEnd) {
   ReplayingPlatform replaying(std::move(replay), &output);
@@ -70,12 +73,12 @@ Played play(Replay replay, Platform& output, bool holdTheEnd) {
     played.status = ending.status;
     played.lastWords = ending.lastWords;
     replaying.expectUsedUp();
-    played.result = replayResultLine(replaying, ending.status, false);
+    played.playedThrough = true;
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
     played.lastWords = kRecordingEnds;
     played.status = 0;
-    played.result = replayResultLine(replaying, 0, true);
+    played.playedThrough = true;
   } catch (const WatchEnded& ended) {
     // The watcher asked to stop: nothing to hold.
     played.status = ended.broken ? 130 : 0;
@@ -186,7 +189,8 @@ int verifyCommand(const CommandLine& line) {
 
 int watchCommand(const CommandLine& line, const TerminalOptions& options) {
   // Read first: a file that is no replay never takes the terminal.
-  std::optional<Replay> replay = loadReplay(line.replayFile);
+  std::string bytes;
+  std::optional<Replay> replay = loadReplay(line.replayFile, &bytes);
   if (!replay) return 1;
   std::unique_ptr<TerminalPlatform> terminal;
   try {
@@ -200,8 +204,12 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
     WatchingPlatform watching(*terminal, line.speed);
     played = play(std::move(*replay), watching, true);
   }
+  // How the game ended, in --verify's words, which read the game's own state.
   std::vector<std::string> lines;
-  if (!played.result.empty()) lines.push_back("End of the replay: " + played.result + ".");
+  if (played.playedThrough) {
+    if (const VerifyResult result = verifyReplay(bytes); result.status == 0)
+      lines.push_back("End of the replay: " + printable(result.line) + ".");
+  }
   terminal->sayAtEnd(printable(played.lastWords), lines);
   terminal.reset();
   if (!played.divergence.empty()) complain(line.replayFile, played.divergence);

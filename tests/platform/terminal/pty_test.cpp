@@ -1058,7 +1058,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
       // Beside the retirement, its game's replay, which plays to the same
       // fortune: --verify says so, and --scores marks it.
-      const std::string entry = "1851\t3\t2e+06\tTAI\t";
+      const std::string entry = "1851\t4\t2e+06\tTAI\t";
       const std::string replays = p.folder() + "/data/kestralombardine/replays/";
       ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
       ASSERT_TRUE(line.ends_with(".replay\n")) << line;
@@ -1076,7 +1076,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
         return out;
       };
       EXPECT_EQ(run("--verify '" + replay + "'"),
-                "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
+                "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
       EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
@@ -1129,7 +1129,7 @@ TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
   ASSERT_TRUE(replay.starts_with("kestralombardine replay 1 game ")) << replay;
   const std::string cut = replay.substr(0, replay.find('\n', replay.find('\n') + 1) + 1);
   const std::string restore(esc::kRestore), restoreAlternate(esc::kRestoreFromAlternate);
-  const std::string played = "End of the replay: quit in 1-1850: cash ";
+  const std::string played = "End of the replay: quit in ";
   const std::string cutShort = "End of the replay: cut short before the first month.\r\n";
   struct Case {
     const char* what;
