@@ -286,8 +286,8 @@ std::string helpText() {
       "  1    failure (no usable terminal, a file or arithmetic error), or a\n"
       "       file that is no replay (damaged, truncated, too large, newer)\n"
       "  2    a wrong option, or a save folder that cannot be used\n"
-      "  3    a replay that the game does not follow (another version, an\n"
-      "       edited file)\n"
+      "  3    a replay that the game does not follow (an edited file)\n"
+      "  5    a replay of another version of the game\n"
       "  130  Break (Ctrl+C)\n";
   return text;
 }

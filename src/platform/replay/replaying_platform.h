@@ -32,7 +32,10 @@ class GameEndWatch {
   enum class Ending { playing, saving, saved, retired, sunk };
 
   // The grid stays the console's own: it is read only when it counts.
-  void shown(const Grid& grid) { last_ = &grid; }
+  void shown(const Grid& grid) {
+    if (&grid != last_) lookedKnown_ = false;
+    last_ = &grid;
+  }
   // Before each key, empty poll or timed wait given to the game, when the
   // grid is as the player sees it.
   void input();
@@ -60,6 +63,11 @@ class GameEndWatch {
  private:
   Ending ending_ = Ending::playing;
   const Grid* last_ = nullptr;
+  // The cells read, as the last look found them: most inputs come at a screen
+  // that shows them unchanged (a key refused, a run of polls), which is then
+  // not read again.
+  std::array<Cell, 135> looked_{};  // as many as look() reads
+  bool lookedKnown_ = false;
   bool askingToSave_ = false;
   bool askingToPlayAgain_ = false;
   std::optional<Retirement> retirement_;
