@@ -275,7 +275,7 @@ std::string serverAddressProblem(std::string_view url) {
     for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return out;
   };
-  const std::string what = "an http:// or https:// address, not '" + printable(url) + "'";
+  std::string what = "an http:// or https:// address, not '" + printable(url) + "'";
   std::size_t scheme = 0;
   if (lower(url.substr(0, 7)) == "http://") {
     scheme = 7;

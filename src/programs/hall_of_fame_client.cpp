@@ -196,7 +196,7 @@ std::string entrySentence(const Entry& e, bool utf8) {
     std::vector<std::string> ranks;
     if (e.richest) ranks.push_back(ordinal(*e.richest) + " richest");
     if (e.fastest) ranks.push_back(ordinal(*e.fastest) + " fastest");
-    if (ranks.empty()) ranks.push_back("ranked");
+    if (ranks.empty()) ranks.emplace_back("ranked");
     text += ": ";
     for (std::size_t i = 0; i < ranks.size(); ++i) text += (i > 0 ? ", " : "") + ranks[i];
   } else {
@@ -315,13 +315,20 @@ ClientOutcome boardsOutcome(const HttpAnswer& richest, const HttpAnswer& fastest
       std::string line(3 - std::min<std::size_t>(3, rank.size()), ' ');
       const std::string date = dateShown(e), worth = worthShown(e.netWorth),
                         name = nameShown(e, utf8);
-      line += rank + " " + date + std::string(dateWidth - date.size(), ' ') + "  " +
-              std::string(worthWidth - worth.size(), ' ') + worth + "  " + name +
-              std::string(nameWidth - columns(name), ' ') + "  " + monthsShown(e.months);
+      line += rank;
+      line += ' ';
+      line += date;
+      line.append(dateWidth - date.size() + 2, ' ');
+      line.append(worthWidth - worth.size(), ' ');
+      line += worth;
+      line += "  ";
+      line += name;
+      line.append(nameWidth - columns(name) + 2, ' ');
+      line += monthsShown(e.months);
       if (e.playSeconds >= 0) line += ", played in " + durationShown(e.playSeconds);
       lines.push_back(line);
     }
-    if (entries.empty()) lines.push_back("  (none yet)");
+    if (entries.empty()) lines.emplace_back("  (none yet)");
     lines.emplace_back();
   }
   if (!any) {

@@ -204,7 +204,7 @@ TEST(HallOfFameClient, NothingTheServerSaysReachesTheTerminalAsAControl) {
   // An address that is not a plain path on the server is not shown.
   const ClientOutcome got = submissionOutcome(answers[0], "http://h/", "game.replay", true);
   EXPECT_EQ(got.out.size(), 1u);
-  EXPECT_EQ(got.out.front().find("\x1b"), std::string::npos);
+  EXPECT_EQ(got.out.front().find('\x1b'), std::string::npos);
   // Names are shown as the game would: what code page 437 holds as glyphs,
   // in ASCII look-alikes without UTF-8; anything else byte by byte.
   const auto named = [](const char* name, bool utf8) {
@@ -289,7 +289,8 @@ struct ProgramRun {
   int status = -1;
   std::string out, err;
 };
-ProgramRun runProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+ProgramRun runProgram(const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment) {
   const char* binary = std::getenv("KL_BINARY");
   ProgramRun run;
   if (binary == nullptr) return run;
