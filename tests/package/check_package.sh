@@ -60,7 +60,7 @@ zcat "$work/prefix/share/man/man6/kestralombardine.6.gz" | grep -q '^\.TH KESTRA
 
 # The unit that runs the server, sandboxed, from where this install put it.
 check_unit() {
-  local file=$1 program=$2
+  local file=$1 program=$2 root=${3:-/}
   [ -f "$file" ] || fail "no unit $file"
   grep -qx "ExecStart=$program --data /var/lib/kestralombardine-server --listen 127.0.0.1:8080" \
     "$file" || fail "the unit does not start $program: $(grep ExecStart "$file")"
@@ -71,10 +71,10 @@ check_unit() {
   done
   if command -v systemd-analyze >/dev/null; then
     # systemd reads it without a complaint, and rates what it exposes.
-    report=$(systemd-analyze verify --man=no --recursive-errors=no "$file" 2>&1) ||
+    report=$(systemd-analyze verify --root="$root" --man=no --recursive-errors=no "$file" 2>&1) ||
       fail "systemd-analyze verify: $report"
     [ -z "$report" ] || fail "systemd-analyze verify: $report"
-    exposure=$(systemd-analyze security --offline=yes "$file" 2>/dev/null |
+    exposure=$(systemd-analyze security --offline=yes --root="$root" "$file" 2>/dev/null |
       sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
     awk -v e="${exposure:-10}" 'BEGIN { exit !(e <= 2.0) }' ||
       fail "the unit exposes too much: ${exposure:-no rating} (at most 2.0)"
@@ -170,7 +170,8 @@ dpkg-deb -c "$(echo "$work"/package/kestralombardine_*.deb)" | grep -q 'kestralo
 if [ -n "$server" ]; then
   deb=$(echo "$work"/package/kestralombardine-server_*.deb)
   check_deb "$deb" usr/bin/kestralombardine-server "${server_files[@]/#/usr/}" "$unit"
-  check_unit "$work/unpacked-$(basename "$deb")/$unit" /usr/bin/kestralombardine-server
+  check_unit "$work/unpacked-$(basename "$deb")/$unit" /usr/bin/kestralombardine-server \
+    "$work/unpacked-$(basename "$deb")"
   dpkg-deb -c "$deb" | grep -q '/games/\|/man6/\|share/doc/kestralombardine/' &&
     fail "the server's package holds the game's files"
 fi
