@@ -349,8 +349,8 @@ LineValue Console::readLineIn(const LineBox& box, LineKind kind) {
   bool told = false;
   for (;;) {
     printUpTo("? ", lastCol);
-    // The cursor stays inside the box, after the entry's last character.
-    const auto limit = static_cast<std::size_t>(std::max(0, lastCol - grid_.cursorCol));
+    // The entry fills the line up to `lastCol`; the cursor rests after it.
+    const auto limit = static_cast<std::size_t>(std::max(0, lastCol - grid_.cursorCol + 1));
     const std::string line = editLine(limit);
 
     LineValue value;

@@ -71,10 +71,10 @@ class Console {
   // A typed line that stays on the rest of its row, for a question in a box:
   // "? " at the cursor, the entry after it, neither ever written past
   // `lastCol` (a key that would go further beeps), and the cursor left after
-  // the entry. A line that does not parse is told on `messageRow` from
-  // `messageCol` ("Overflow" first where that is why), and the row and the
-  // entry are put back as they were before the question is asked again; the
-  // message row too, once a line is taken.
+  // the entry, so `lastCol` is at most column 79. A line that does not parse
+  // is told on `messageRow` from `messageCol` ("Overflow" first where that is
+  // why), and the row and the entry are put back as they were before the
+  // question is asked again; the message row too, once a line is taken.
   struct LineBox {
     int lastCol = kCols;
     int messageRow = 1;

@@ -144,11 +144,10 @@ void retirementCheck(Game& g) {
   printMemo(g.con, 1, "DO YOU WISH TO RETIRE");
   s.answer = readMemoLine(g.con, LineKind::text).text;
   if (s.answer != "Y" && s.answer != "y") return;
-  // The date the panel shows, which is the hall of fame's: the month's first
-  // step has already moved the date on, and nothing since has redrawn it.
-  const bool january = !(s.month > 1);
-  g.con.recordRetirement(
-      {s.playerName, january ? 12 : s.month - 1, january ? s.year - 1 : s.year, netWorth});
+  // The game's own date and the fortune judged here. The panel may still
+  // show an earlier month: nothing has redrawn it since the month began, or
+  // since the month before it when the voyage took one more.
+  g.con.recordRetirement({s.playerName, s.month, s.year, netWorth});
   throw CaptainRetired{};
 }
 

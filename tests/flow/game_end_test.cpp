@@ -71,33 +71,52 @@ TEST_F(GameEndTest, EachRetirementEntersTheHallOfFameAndDecliningDoesNot) {
   platform.type("y\r");
   EXPECT_EQ(run([&] { retirementCheck(g); }), Outcome::captainRetired);
 
-  // The dates the panel showed: a month before the date the month's first
-  // step has moved on.
+  // The game's own dates.
   const HallOfFame hall = readHallOfFame(store);
   EXPECT_EQ(hall.problem, "");
   EXPECT_EQ(hall.entries,
-            (std::vector<Retirement>{{"TAI", 4, 1851, 1'995'000}, {"LI", 12, 1852, 2.5e6f}}));
+            (std::vector<Retirement>{{"TAI", 5, 1851, 1'995'000}, {"LI", 1, 1853, 2.5e6f}}));
   EXPECT_TRUE(platform.hallOfFameNotes().empty());
 }
 
-// Through the turn cycle: the retirement is recorded under the date that the
-// panel shows while the question stands.
-TEST_F(GameEndTest, ARetirementIsRecordedUnderTheDateThePanelShows) {
+// Through the turn cycle: the retirement is recorded under the game's own
+// month and year, with the net worth judged, whatever the panel still shows:
+// after one more month at sea it is two months behind.
+TEST_F(GameEndTest, ARetirementIsRecordedUnderTheGamesOwnDateAndFortune) {
   FileStore store(platform.folder());
-  for (const float month : {2.0f, 12.0f}) {
-    SCOPED_TRACE(month);
+  const struct {
+    const char* what;
+    float month, location;
+    std::vector<float> draws;
+    Retirement entered;
+    const char* panel;
+  } cases[] = {
+      {"in Hong Kong", 2, port::hongKong, {}, {"TAI", 3, 1851, 2e6f - 5500}, " 2 - 1851"},
+      {"at the year's end", 12, port::hongKong, {}, {"TAI", 1, 1852, 2e6f - 5500}, " 12 - 1851"},
+      // A further month on the way home: two monthly steps.
+      {"after a further month at sea",
+       7,
+       port::atSea,
+       {drawFor(9, 10)},
+       {"TAI", 9, 1851, 2e6f - 6050},
+       " 7 - 1851"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     newGame();
     g.state.cash = 2e6f;
-    g.state.month = month;
+    g.state.month = c.month;
+    g.state.year = 1851;
+    g.state.location = c.location;
+    g.state.destination = port::hongKong;
     drawMainScreen(g);
+    chance.script(c.draws);
     platform.type("Y\r");
     EXPECT_EQ(run([&] { turnCycle(g); }), Outcome::captainRetired);
     const std::vector<Retirement> entries = readHallOfFame(store).entries;
     ASSERT_FALSE(entries.empty());
-    const std::string shown = std::to_string(static_cast<int>(entries.back().month)) + " - " +
-                              std::to_string(static_cast<int>(entries.back().year));
-    EXPECT_EQ(text(2, 8, static_cast<int>(shown.size())), shown);
-    EXPECT_EQ(entries.back().month, month);
+    EXPECT_EQ(entries.back(), c.entered);
+    EXPECT_EQ(text(2, 7, static_cast<int>(std::string(c.panel).size())), c.panel);
   }
 }
 

@@ -110,12 +110,91 @@ TEST_F(MemoQuestionTest, ALongLineStopsInsideTheBoxAndFurtherKeysBeep) {
     EXPECT_EQ(run([&] { q.step(g); }), Outcome::scriptExhausted);
     const int row = memoRow(q.line);
     const std::string asked = q.asked;
-    // The entry fills the line up to column 77; the cursor rests on 78.
-    EXPECT_EQ(text(row, 40, 39), asked + std::string(38 - asked.size(), '7') + " ");
-    EXPECT_EQ(con.cursorCol(), 78);
+    // The entry fills the line up to column 78; the cursor rests after it.
+    EXPECT_EQ(text(row, 40, 39), asked + std::string(39 - asked.size(), '7'));
+    EXPECT_EQ(con.cursorCol(), 79);
     EXPECT_EQ(changedOutside, 0);
     ASSERT_GE(platform.tones().size(), 2u);
     EXPECT_EQ(platform.tones().back().hertz, 500);
+  }
+}
+
+// The longest entry each question has room for, its last key in column 78,
+// is taken whole: cut by one key, each would move another amount.
+TEST_F(MemoQuestionTest, TheLongestEntryOfEachQuestionIsTakenWhole) {
+  const struct {
+    const char* what;
+    std::function<void(GameState&)> setUp;
+    std::function<void(Game&)> step;
+    const char* reach;
+    int line;
+    const char* asked;
+    const char* typed;
+    std::function<float(const GameState&)> moved;  // what the entry moved
+    float expected;
+  } cases[] = {
+      {"buy", [](GameState& s) { s.cash = 1e20f; }, menuQuestion, "BO", 2,
+       "(YOU CAN AFFORD 2.5E+18 )? ", "123456789012",
+       [](const GameState& s) { return s.aboard[opium]; }, 123456789012.0f},
+      {"sell", [](GameState& s) { s.aboard[opium] = 123456789012345678.0f; }, menuQuestion, "SO", 2,
+       "Sell how much OPIUM? ", "123456789012345678",
+       [](const GameState& s) { return 123456789012345678.0f - s.aboard[opium]; },
+       123456789012345678.0f},
+      {"to the warehouse", [](GameState& s) { s.aboard[opium] = 1e21f; }, transferCargo, "Y", 2,
+       "TO THE WAREHOUSE? ", "123456789012345678901",
+       [](const GameState& s) { return s.warehouse[opium]; }, 123456789012345678901.0f},
+      {"aboard", [](GameState& s) { s.warehouse[silk] = 1e22f; }, transferCargo, "Y", 2,
+       "ABOARD THE SHIP? ", "1234567890123456789012",
+       [](const GameState& s) { return s.aboard[silk]; }, 1234567890123456789012.0f},
+      {"deposit",
+       [](GameState& s) {
+         s.cash = 1e12f;
+         s.bankBalance = 0;
+       },
+       bankVisit, "Y", 2, "How much will you deposit? ", "123456789012",
+       [](const GameState& s) { return s.bankBalance; }, 123456789012.0f},
+      {"withdrawal",
+       [](GameState& s) {
+         s.cash = 0;
+         s.bankBalance = 1e11f;
+       },
+       bankVisit, "Y0\r", 2, "How much will you withdraw? ", "12345678901",
+       [](const GameState& s) { return s.cash; }, 12345678901.0f},
+      {"repay Wu",
+       [](GameState& s) {
+         s.cash = 2e7f;
+         s.debt = 2e7f;
+       },
+       moneylender, "Y", 2, "How much do you wish to repay? ", "12345678",
+       [](const GameState& s) { return 2e7f - s.debt; }, 12345678},
+      {"borrow", [](GameState& s) { s.cash = 1e6f; }, moneylender, "Y0\r", 2,
+       "How much do you wish to borrow? ", "1234567",
+       [](const GameState& s) { return s.debt - 5000; }, 1234567},
+      // A line of text: the blanks before the answer are skipped.
+      {"retire", [](GameState& s) { s.cash = 2e6f; }, retirementCheck, "", 1,
+       "DO YOU WISH TO RETIRE? ", "               Y",
+       [](const GameState& s) { return s.answer == "Y" ? 1.0f : 0.0f; }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(std::string(c.asked).size() + std::string(c.typed).size(), 39u);
+    SetUp();
+    c.setUp(g.state);
+    refreshStatus(g);
+    before = con.grid();
+    platform.type(std::string(c.reach) + c.typed);
+    EXPECT_EQ(run([&] { c.step(g); }), Outcome::scriptExhausted);
+    // All of it shown, to the line's end, and no key refused.
+    EXPECT_EQ(text(memoRow(c.line), 40, 39), std::string(c.asked) + c.typed);
+    for (const auto& tone : platform.tones()) EXPECT_NE(tone.hertz, 500);
+    EXPECT_EQ(changedOutside, 0);
+    SetUp();
+    c.setUp(g.state);
+    platform.type(std::string(c.reach) + c.typed + "\r");
+    // After the loan, Wu's men roll for the body-guards.
+    if (std::string(c.what) == "borrow") chance.script({drawFor(0, 5)});
+    run([&] { c.step(g); });
+    EXPECT_EQ(c.moved(g.state), c.expected);
   }
 }
 

@@ -21,9 +21,21 @@
 namespace kl {
 namespace {
 
-// Temporary files of a save in progress start with this; each is locked by
-// the save that made it, so one that nobody locks was left by a killed save.
+// Temporary files of a save in progress are this and six letters or digits,
+// as both ways of naming one make them; each is locked by the save that made
+// it, so one that nobody locks was left by a killed save.
 constexpr std::string_view kTempPrefix = ".nam-save-";
+constexpr std::size_t kTempLetters = 6;
+
+bool isTemporaryName(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempLetters || !name.starts_with(kTempPrefix))
+    return false;
+  for (const char c : name.substr(kTempPrefix.size())) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter) return false;
+  }
+  return true;
+}
 
 // Owns a descriptor and closes it on every path. Moved, never copied: a copy
 // would close the descriptor twice.
@@ -79,7 +91,7 @@ std::string randomTempName() {
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937 rng{std::random_device{}()};
   std::string name(kTempPrefix);
-  for (int i = 0; i < 6; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
+  for (std::size_t i = 0; i < kTempLetters; ++i) name += kLetters[rng() % (sizeof kLetters - 1)];
   return name;
 }
 
@@ -194,7 +206,7 @@ void FileStore::removeStaleTemporaries() {
   const int dirFd = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name.substr(0, kTempPrefix.size()) != kTempPrefix) continue;
+    if (!isTemporaryName(name)) continue;
     Fd file(
         ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!file.valid()) continue;

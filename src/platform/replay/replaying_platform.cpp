@@ -118,6 +118,12 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
     watch_.input();
   quiet_ = 0;
   paused_ = std::exchange(elapsed_, {});
+  // A key's pace holds the pauses before it; the time was never shorter.
+  const bool key = event.kind == Kind::polledKey || event.kind == Kind::waitedKey ||
+                   event.kind == Kind::timedKey;
+  played_ += key ? std::max<std::chrono::microseconds>(std::chrono::milliseconds(event.delayMillis),
+                                                       paused_)
+                 : paused_;
   // A run of empty polls is given back one poll at a time.
   if (event.kind == Kind::emptyPolls && ++pollsLeft_ < event.count) return event;
   pollsLeft_ = 0;
@@ -134,7 +140,7 @@ void ReplayingPlatform::breakPoint(bool quiet) {
   }
   ++at_;
   quiet_ = 0;
-  elapsed_ = {};
+  played_ += std::exchange(elapsed_, {});
   throw BreakRequest{};
 }
 
@@ -183,6 +189,7 @@ std::optional<Key> ReplayingPlatform::waitKeyFor(std::chrono::microseconds limit
   breakPoint(false);
   const ReplayEvent& event = take({Kind::timedKey, Kind::timedOut}, "waits a while for a key");
   if (event.kind == Kind::timedOut) {
+    played_ += limit;
     if (output_ != nullptr) output_->sleep(limit);
     return std::nullopt;
   }

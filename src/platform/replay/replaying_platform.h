@@ -82,6 +82,10 @@ class ReplayingPlatform final : public Platform {
   // Reads the last screen into watch(): once the game has ended.
   void lookAtTheEnd() { watch_.look(); }
   const std::string& gameVersion() const { return replay_.gameVersion; }
+  // The time the recording says has passed from its start to the last event
+  // given back: each key's pace, and before any other event the game's own
+  // pauses, tones and timed waits since the event before.
+  std::chrono::microseconds played() const { return played_; }
   // Throws the divergence of a game that ended before the replay's last event.
   void expectUsedUp() const;
   // The divergence's message, naming the version that recorded the replay
@@ -117,6 +121,7 @@ class ReplayingPlatform final : public Platform {
   std::int32_t quiet_ = 0;                // sleeps, tones and key waits since the last event
   std::chrono::microseconds elapsed_{0};  // recorded time since the last event
   std::chrono::microseconds paused_{0};   // that time, before the event taken
+  std::chrono::microseconds played_{0};
   GameEndWatch watch_;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -173,14 +174,22 @@ TEST_F(FileStoreTest, TemporaryFilesOfKilledSavesAreRemovedButNoOthers) {
   write(".nam-save-Stale1", "left by a killed save");
   write(".nam-save-InUse1", "a save in progress");
   write("other.tmp", "not ours");
+  // Names a save never makes, though they begin alike: a player's files.
+  const std::vector<std::string> players{".nam-save-",       ".nam-save-keepme.txt",
+                                         ".nam-save-abcde",  ".nam-save-abcdefg",
+                                         ".nam-save-ab.def", ".nam-save-ab-def"};
+  for (const std::string& name : players) write(name, "a player's");
   Fd inUse{::open((dir + "/.nam-save-InUse1").c_str(), O_RDONLY)};
   ASSERT_EQ(::flock(inUse.fd, LOCK_EX), 0);
-  std::vector<std::string> expected{".nam-save-InUse1", "NAM$.DAT", "other.tmp"};
+  std::vector<std::string> expected = players;
+  for (const char* name : {".nam-save-InUse1", "NAM$.DAT", "other.tmp"}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
   if (::geteuid() == 0) {
     // Another user's file of the same name is not ours to remove.
     write(".nam-save-Theirs", "someone else's");
     ASSERT_EQ(::chown((dir + "/.nam-save-Theirs").c_str(), 65534, 65534), 0);
-    expected.insert(expected.begin() + 1, ".nam-save-Theirs");
+    expected.push_back(".nam-save-Theirs");
+    std::sort(expected.begin(), expected.end());
   }
   FileStore store(dir);
   EXPECT_EQ(store.replace("NAM$.DAT", "new").status, FileStatus::ok);

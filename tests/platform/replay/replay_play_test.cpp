@@ -150,26 +150,26 @@ TEST(ReplayPlayTest, GamesEndAsRecordedOnTheSameScreen) {
   const std::vector<Case> cases = {
       {"quit at the first question",
        {kNewGame + "8N"},
-       "quit in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
+       "quit in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
       {"saved after a failed save",
        {kNewGame + "8Y" + "8Y", "", true},
-       "saved in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
+       "saved in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
       {"retired, resumed rich, not playing again",
        {kResume + "Y\rN\r", kRichInHongKong},
-       "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000"},
+       "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000"},
       {"retired, then quit the next game",
        {kResume + "Y\rY\r" + kNewGame + "8N", kRichInHongKong},
-       "quit in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
+       "quit in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
       {"cut short before the main screen", {"\rTAI\r"}, "cut short before the first month"},
       {"Ctrl+C in a pause",
        {kNewGame + "BO10\rQ8N", "", false, 1},
        "quit (Ctrl+C) before the first month"},
       {"Ctrl+C in a tone",
        {kNewGame + "BO10\rQ8N", "", false, 0, 2},
-       "quit (Ctrl+C) in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
+       "quit (Ctrl+C) in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
       {"cut short",
        {kNewGame + "B"},
-       "cut short in 1-1850: cash 400, bank 0, debt 5000, net worth -4600"},
+       "cut short in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,7 +189,7 @@ TEST(ReplayPlayTest, RetirementsAreGivenWithTheirFortune) {
   const VerifyResult result = verifyReplay(game.bytes);
   EXPECT_FALSE(result.retirement);
   ASSERT_EQ(result.retirements.size(), 1u);
-  EXPECT_EQ(result.retirements[0], (Retirement{"TAI", 3, 1851, 2000000}));
+  EXPECT_EQ(result.retirements[0], (Retirement{"TAI", 4, 1851, 2000000}));
 }
 
 TEST(ReplayPlayTest, RandomPlayReplaysToTheSameScreen) {

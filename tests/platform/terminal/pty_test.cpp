@@ -1034,7 +1034,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
       // Beside the retirement, its game's replay, which plays to the same
       // fortune: --verify says so, and --scores marks it.
-      const std::string entry = "1851\t3\t2e+06\tTAI\t";
+      const std::string entry = "1851\t4\t2e+06\tTAI\t";
       const std::string replays = p.folder() + "/data/kestralombardine/replays/";
       ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
       ASSERT_TRUE(line.ends_with(".replay\n")) << line;
@@ -1052,7 +1052,7 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
         return out;
       };
       EXPECT_EQ(run("--verify '" + replay + "'"),
-                "retired in 3-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
+                "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
       EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
