@@ -339,8 +339,9 @@ std::string helpText() {
       "       file that is no replay (damaged, truncated, too large, newer),\n"
       "       or a server that cannot be reached or takes nothing now\n"
       "  2    a wrong option, or a save folder that cannot be used\n"
-      "  3    a replay that the game does not follow (another version, an\n"
-      "       edited file), here or on the server\n"
+      "  3    a replay that the game does not follow (an edited file), here\n"
+      "       or on the server\n"
+      "  5    a replay of another version of the game, here or on the server\n"
       "  130  Break (Ctrl+C)\n";
   return text;
 }

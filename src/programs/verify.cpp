@@ -305,4 +305,35 @@ std::string unrankedReason(const GameRecord& game,
   return {};
 }
 
+bool savesAreProved(const VerifyResult& result,
+                    const std::function<bool(const std::string&)>& saveIsProved) {
+  if (result.status != 0 || result.games.empty()) return false;
+  const GameRecord& writer = result.games.back();
+  if (!writer.clockAgrees) return false;
+  return writer.resumedFrom.empty() || (saveIsProved && saveIsProved(writer.resumedFrom));
+}
+
+std::function<bool(const std::string&)> SaveProofs::isProved() const {
+  return [this](const std::string& hash) {
+    return std::binary_search(hashes.begin(), hashes.end(), hash);
+  };
+}
+
+SaveProofs provedSaves(const std::vector<VerifyResult>& replays) {
+  SaveProofs proofs;
+  std::vector<bool> taken(replays.size(), false);
+  // Each pass proves the saves of the sittings that resumed one proved before.
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t i = 0; i < replays.size(); ++i) {
+      if (taken[i] || !savesAreProved(replays[i], proofs.isProved())) continue;
+      taken[i] = true;
+      more = true;
+      for (const std::string& hash : replays[i].savesWritten) proofs.hashes.push_back(hash);
+      std::sort(proofs.hashes.begin(), proofs.hashes.end());
+    }
+  }
+  return proofs;
+}
+
 }  // namespace kl

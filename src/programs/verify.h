@@ -29,6 +29,14 @@ struct VerifyBudget {
   std::chrono::milliseconds maxCpu{0};
 };
 
+// A shared board's limits (docs/verification.md): 256 KiB holds a few
+// thousand months of real play; a million events take a few hundred
+// milliseconds and stop a run of empty polls that claims a billion.
+inline constexpr VerifyBudget kServerBudget{.maxBytes = 256 * 1024,
+                                            .maxEvents = 1'000'000,
+                                            .maxMonths = 5'000,
+                                            .maxCpu = std::chrono::milliseconds(1000)};
+
 // One game of the replay: a yes to PLAY AGAIN begins another. The numbers
 // are the game's own, read from its state, never from the screen.
 struct GameRecord {
@@ -87,5 +95,22 @@ inline constexpr std::string_view kUnprovedSave = "resumed from a save it never 
 inline constexpr std::string_view kClockDisagrees = "clock and pace disagree";
 std::string unrankedReason(const GameRecord& game,
                            const std::function<bool(const std::string&)>& saveIsProved);
+
+// Whether the replay's saves prove the games that resume them: the game that
+// wrote them (the last: a save ends the program) is proved itself, a new
+// game or resumed from a proved save, and its clock agrees with its pace.
+// Otherwise a save made by hand would be proved by any game that resumed it
+// and saved again.
+bool savesAreProved(const VerifyResult& result,
+                    const std::function<bool(const std::string&)>& saveIsProved);
+
+// The saves that a set of verified replays prove, in whatever order they
+// came: a chain of sittings is proved back to its new game.
+struct SaveProofs {
+  std::vector<std::string> hashes;  // sorted
+  // A test for unrankedReason; it reads these proofs, which must outlive it.
+  std::function<bool(const std::string&)> isProved() const;
+};
+SaveProofs provedSaves(const std::vector<VerifyResult>& replays);
 
 }  // namespace kl

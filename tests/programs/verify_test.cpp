@@ -134,6 +134,31 @@ TEST(VerifyTest, ARetirementFromASaveRanksOnlyWhenTheSaveIsProved) {
   EXPECT_EQ(unrankedReason(game, proved), kClockDisagrees);
 }
 
+// Sittings arrive in any order; a save is proved only through a chain of
+// proved games back to a new one whose clocks agree.
+TEST(VerifyTest, SavesAreProvedBackToANewGame) {
+  const auto replay = [](std::string resumed, std::string saved, bool clockAgrees = true) {
+    VerifyResult r;
+    r.games.resize(1);
+    r.games[0].ending = "saved";
+    r.games[0].resumedFrom = std::move(resumed);
+    r.games[0].clockAgrees = clockAgrees;
+    r.savesWritten = {std::move(saved)};
+    return r;
+  };
+  const std::vector<VerifyResult> replays = {
+      replay("h1", "h2"),         // the second sitting, before the first
+      replay("hand", "h3"),       // a save made by hand, resumed and saved again
+      replay("", "h1"),           // the first sitting, a new game
+      replay("h2", "h4", false),  // its clock chose the seconds
+      replay("h4", "h5"),
+  };
+  const SaveProofs proofs = provedSaves(replays);
+  EXPECT_EQ(proofs.hashes, (std::vector<std::string>{"h1", "h2"}));
+  EXPECT_TRUE(proofs.isProved()("h2"));
+  EXPECT_FALSE(proofs.isProved()("h3"));
+}
+
 // A hand-made save with a cash single precision can barely hold: the game's
 // own number, not the panel's "%" field.
 TEST(VerifyTest, NumbersAreTheGamesOwnNotThePanels) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/replay/replay_format.h"
 
@@ -77,6 +78,8 @@ struct Entry {
   std::string name;
   long long modified;
   long long size;
+  dev_t device;
+  ino_t inode;
 };
 
 // The folder's replays, the newest first: by time, then by name, which holds
@@ -92,8 +95,8 @@ std::vector<Entry> replaysNewestFirst(const std::string& folder) {
       path += name;
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      entries.push_back(
-          {name, static_cast<long long>(info.st_mtime), static_cast<long long>(info.st_size)});
+      entries.push_back({name, static_cast<long long>(info.st_mtime),
+                         static_cast<long long>(info.st_size), info.st_dev, info.st_ino});
     }
     ::closedir(dir);
   }
@@ -113,11 +116,20 @@ std::string newestReplay(const std::string& folder) {
 
 std::vector<std::string> pruneReplays(const std::string& folder, std::size_t keep,
                                       const std::vector<std::string>& spared) {
+  // The spared are known by the file they name, not by the spelling of its
+  // path: a data folder given with a trailing slash or a ".." on one run
+  // and without on the next names the same replays.
+  std::vector<std::pair<dev_t, ino_t>> sparedFiles;
+  for (const std::string& path : spared) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) sparedFiles.emplace_back(info.st_dev, info.st_ino);
+  }
   const std::vector<Entry> entries = replaysNewestFirst(folder);
   std::vector<std::string> removed;
   for (std::size_t i = keep; i < entries.size(); ++i) {
     const std::string path = folder + "/" + entries[i].name;
-    if (std::find(spared.begin(), spared.end(), path) != spared.end()) continue;
+    const std::pair<dev_t, ino_t> file{entries[i].device, entries[i].inode};
+    if (std::find(sparedFiles.begin(), sparedFiles.end(), file) != sparedFiles.end()) continue;
     if (::unlink(path.c_str()) == 0) removed.push_back(entries[i].name);
   }
   return removed;

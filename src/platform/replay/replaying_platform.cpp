@@ -15,18 +15,8 @@ struct ScreenText {
   int row, col;
   std::string_view text;
 };
-constexpr ScreenText kDateLabel{2, 3, "Date"};
-constexpr ScreenText kFinancialLabel{14, 8, "Financial Statement:"};
 constexpr ScreenText kSaveQuestion{15, 40, "Do you want to save, Y/N"};
 constexpr ScreenText kPlayAgain{14, 46, "PLAY AGAIN ....."};
-// The status panel's fields: the date after its label, then bank, debt, cash.
-struct Field {
-  int row, col, width;
-};
-constexpr Field kDate{2, 7, 14};
-constexpr Field kBank{16, 8, 11};
-constexpr Field kDebt{16, 25, 11};
-constexpr Field kCash{17, 8, 11};
 
 bool shows(const Grid& grid, const ScreenText& text) {
   for (std::size_t i = 0; i < text.text.size(); ++i)
@@ -36,39 +26,18 @@ bool shows(const Grid& grid, const ScreenText& text) {
   return true;
 }
 
-constexpr Field kPanelFields[] = {kDate, kCash, kBank, kDebt};
-
 }  // namespace
 
 // ---------------------------------------------------------------- the end
 
 void GameEndWatch::look() {
   if (last_ == nullptr) return;
-  const Grid& grid = *last_;
-  askingToSave_ = shows(grid, kSaveQuestion);
-  askingToPlayAgain_ = shows(grid, kPlayAgain);
-  if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
-    panelShown_ = true;
-    std::size_t at = 0;
-    for (const Field& field : kPanelFields)
-      for (int c = field.col; c < field.col + field.width; ++c)
-        panelCells_[at++] = static_cast<char>(grid.at(field.row, c).code);
-  }
+  // Two questions, each told from its first cell at almost every look.
+  askingToSave_ = shows(*last_, kSaveQuestion);
+  askingToPlayAgain_ = shows(*last_, kPlayAgain);
   if (askingToSave_ && ending_ == Ending::playing) ending_ = Ending::saving;
   // Asked to play again without retiring: the ship went down.
   if (askingToPlayAgain_ && ending_ == Ending::playing) ending_ = Ending::sunk;
-}
-
-std::optional<GameEndWatch::Panel> GameEndWatch::panel() const {
-  if (!panelShown_) return std::nullopt;
-  std::string texts[4];
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto width = static_cast<std::size_t>(kPanelFields[i].width);
-    texts[i].assign(panelCells_.data() + at, width);
-    at += width;
-  }
-  return Panel{texts[0], texts[1], texts[2], texts[3]};
 }
 
 void GameEndWatch::input() {

@@ -4,7 +4,6 @@
 // screen to watch on, at the recorded pace) and nowhere otherwise. Nothing
 // is read from or written to disk: file reads and writes give what they gave
 // when the game was recorded.
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -50,12 +49,6 @@ class GameEndWatch {
   const std::optional<Retirement>& retirement() const { return retirement_; }
   // Every retirement of the replay's games, in order.
   const std::vector<Retirement>& retirements() const { return retirements_; }
-  // The status panel as last shown: the date and the three sums, as text;
-  // empty before the main screen first showed.
-  struct Panel {
-    std::string date, cash, bank, debt;
-  };
-  std::optional<Panel> panel() const;
 
  private:
   Ending ending_ = Ending::playing;
@@ -64,10 +57,6 @@ class GameEndWatch {
   bool askingToPlayAgain_ = false;
   std::optional<Retirement> retirement_;
   std::vector<Retirement> retirements_;
-  // The panel's cells as last shown, kept as they are: read at every show,
-  // made into text only at the end.
-  std::array<char, 47> panelCells_{};
-  bool panelShown_ = false;
 };
 
 class ReplayingPlatform final : public Platform {

@@ -170,6 +170,10 @@ TEST(ReplayPlayTest, GamesEndAsRecordedOnTheSameScreen) {
       {"cut short",
        {kNewGame + "B"},
        "cut short in 2-1850: cash 400, bank 0, debt 5500, net worth -5100"},
+      // Refused keys leave the screen as it was; the cash they follow counts.
+      {"cut short after buying and refused keys",
+       {kNewGame + "NNNBG2\rXZ"},
+       "cut short in 2-1850: cash 200, bank 0, debt 5500, net worth -5300"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
