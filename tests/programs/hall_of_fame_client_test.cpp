@@ -116,11 +116,22 @@ TEST(HallOfFameClient, SubmissionAnswersInOneOrTwoLines) {
        {},
        "the hall of fame at http://h:8080/ refuses game.replay: the replay is truncated at line "
        "4"},
-      {answer(422, Json{{"error", "event 12 (line 14) is a key where the game asks the clock"}}),
+      {answer(422, Json{{"error", "event 12 (line 14) is a key where the game asks the clock"},
+                        {"reason", "divergent"}}),
        3,
        {},
        "the hall of fame at http://h:8080/ refuses game.replay: event 12 (line 14) is a key where "
        "the game asks the clock"},
+      {answer(422,
+              Json{{"error", "a replay of version 0.9.0; this is 1.0.0"}, {"reason", "version"}}),
+       5,
+       {},
+       "the hall of fame at http://h:8080/ refuses game.replay: a replay of version 0.9.0; this "
+       "is 1.0.0"},
+      {answer(422, Json{{"error", "too slow to verify"}, {"reason", "over budget"}}),
+       1,
+       {},
+       "the hall of fame at http://h:8080/ refuses game.replay: too slow to verify"},
       {rawAnswer(413, "<html>too large</html>"),
        1,
        {},
