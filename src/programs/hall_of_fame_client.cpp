@@ -239,11 +239,16 @@ ClientOutcome unexpected(const HttpAnswer& answer, std::string_view server) {
 ClientOutcome submissionOutcome(const HttpAnswer& answer, std::string_view server,
                                 std::string_view sent, bool utf8) {
   if (answer.status == 400 || answer.status == 413 || answer.status == 422) {
-    // Another version, or a game that parts from its replay, is what --verify
-    // tells by 3; a file that is no replay by 1.
-    return failure(answer.status == 422 ? 3 : 1, "the hall of fame at " + shown(server) +
-                                                     " refuses " + shown(sent) + ": " +
-                                                     reasonOf(answer));
+    // As --verify tells them: a game that parts from its replay by 3, a
+    // replay of another version by 5, a file that is no replay (or one too
+    // slow to verify) by 1.
+    const std::optional<std::string> reason = textOf(parseJson(answer.body), "reason");
+    const int status = answer.status != 422    ? 1
+                       : reason == "version"   ? 5
+                       : reason == "divergent" ? 3
+                                               : 1;
+    return failure(status, "the hall of fame at " + shown(server) + " refuses " + shown(sent) +
+                               ": " + reasonOf(answer));
   }
   if (answer.status != 200 && answer.status != 201) return unexpected(answer, server);
   const Json json = parseJson(answer.body);

@@ -165,13 +165,15 @@ check_deb() {
 
 check_deb "$(echo "$work"/package/kestralombardine_*.deb)" usr/games/kestralombardine \
   "${files[@]/#/usr/}"
-dpkg-deb -c "$(echo "$work"/package/kestralombardine_*.deb)" | grep -q 'kestralombardine-server' &&
+if dpkg-deb -c "$(echo "$work"/package/kestralombardine_*.deb)" | grep -q 'kestralombardine-server'; then
   fail "the game's package holds the server's files"
+fi
 if [ -n "$server" ]; then
   deb=$(echo "$work"/package/kestralombardine-server_*.deb)
   check_deb "$deb" usr/bin/kestralombardine-server "${server_files[@]/#/usr/}" "$unit"
   check_unit "$work/unpacked-$(basename "$deb")/$unit" /usr/bin/kestralombardine-server \
     "$work/unpacked-$(basename "$deb")"
-  dpkg-deb -c "$deb" | grep -q '/games/\|/man6/\|share/doc/kestralombardine/' &&
+  if dpkg-deb -c "$deb" | grep -q '/games/\|/man6/\|share/doc/kestralombardine/'; then
     fail "the server's package holds the game's files"
+  fi
 fi
