@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #ifndef KL_VERSION
 #define KL_VERSION "unknown"
@@ -299,29 +300,38 @@ std::string helpText() {
       "Usage: kestralombardine [OPTION]...\n"
       "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
       "\n";
-  constexpr std::size_t kHelpColumn = 22;
+  constexpr std::size_t kHelpColumn = 22, kWidth = 80;
   for (const CommandLineOption& o : kOptions) {
     std::string names = o.alias.empty() ? "      " : std::string(o.alias) + ", ";
     names += o.name;
     if (!o.argument.empty()) names += " " + std::string(o.argument);
     text += "  " + names;
-    // The help's lines, the first beside the names or below them if they are long.
+    // The help filled into lines that end by column 80, the first beside the
+    // names or below them if they are long.
+    std::vector<std::string> lines(1);
     std::string_view help = o.help;
-    bool first = true;
     while (!help.empty()) {
-      const std::size_t end = help.find('\n');
-      const std::string_view lineText = help.substr(0, end);
-      const std::size_t at = first ? names.size() + 2 : 0;
-      if (first && at + 1 > kHelpColumn) {
-        text += "\n";
-        text += std::string(kHelpColumn, ' ');
+      const std::size_t start = help.find_first_not_of(" \n");
+      if (start == std::string_view::npos) break;
+      help.remove_prefix(start);
+      const std::string_view word = help.substr(0, help.find_first_of(" \n"));
+      help.remove_prefix(word.size());
+      std::string& last = lines.back();
+      if (!last.empty() && kHelpColumn + last.size() + 1 + word.size() > kWidth) {
+        lines.emplace_back(word);
       } else {
-        text += std::string(kHelpColumn - at, ' ');
+        if (!last.empty()) last += ' ';
+        last += word;
       }
-      text += std::string(lineText) + "\n";
-      first = false;
-      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
     }
+    const std::size_t at = names.size() + 2;
+    if (at + 1 > kHelpColumn) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      text += std::string(kHelpColumn - at, ' ');
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      text += (i > 0 ? std::string(kHelpColumn, ' ') : std::string()) + lines[i] + "\n";
   }
   text +=
       "\n"

@@ -47,9 +47,10 @@ struct CommandLine {
 };
 
 // One option: its name, another spelling, the name of its argument (empty:
-// it takes none; in brackets: it may be left out) and what the argument must be, its lines in
-// --help, and what it does to the command line (an error, or empty). An option that ends reads no
-// further word.
+// it takes none; in brackets: it may be left out) and what the argument
+// must be, its help (filled into lines by --help, so a line break in it is a
+// blank), and what it does to the command line (an error, or empty). An
+// option that ends reads no further word.
 struct CommandLineOption {
   std::string_view name;
   std::string_view alias;

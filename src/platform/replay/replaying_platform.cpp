@@ -65,13 +65,14 @@ ReplayingPlatform::ReplayingPlatform(Replay replay, Platform* output)
 void ReplayingPlatform::expectUsedUp() const {
   if (const ReplayEvent* left = next()) {
     throw ReplayDivergence{"line " + std::to_string(left->line) +
-                           ": the game ended where the replay holds " + describeReplayEvent(*left)};
+                           ": the game has ended, but the replay's next event is " +
+                           describeReplayEvent(*left)};
   }
 }
 
 std::string ReplayingPlatform::told(const ReplayDivergence& divergence) const {
   if (gameVersion() == kl::gameVersion()) return divergence.message;
-  return divergence.message + " (recorded by version " + gameVersion() + ")";
+  return divergence.message + " (the replay was recorded by version " + gameVersion() + ")";
 }
 
 const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, const char* asking) {
@@ -79,7 +80,7 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
   const ReplayEvent& event = replay_.events[at_];
   if (std::find(kinds.begin(), kinds.end(), event.kind) == kinds.end()) {
     throw ReplayDivergence{"line " + std::to_string(event.line) + ": the game " + asking +
-                           " where the replay holds " + describeReplayEvent(event)};
+                           ", but the replay's next event is " + describeReplayEvent(event)};
   }
   // The console shows its grid before every read of the keyboard, so the
   // grid is then what the player sees; not so before the clock or a file.
@@ -148,9 +149,10 @@ void ReplayingPlatform::waitForKey() {
   const ReplayEvent& event = replay_.events[at_];
   if (event.kind != Kind::polledKey && event.kind != Kind::waitedKey &&
       event.kind != Kind::breakRequest) {
-    throw ReplayDivergence{"line " + std::to_string(event.line) +
-                           ": the game waits for a key to be typed where the replay holds " +
-                           describeReplayEvent(event)};
+    throw ReplayDivergence{
+        "line " + std::to_string(event.line) +
+        ": the game waits for a key to be typed, but the replay's next event is " +
+        describeReplayEvent(event)};
   }
 }
 
