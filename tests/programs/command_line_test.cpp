@@ -304,94 +304,96 @@ TEST(CommandLine, SubmitAndServerOptionsAndTheirMistakes) {
       EXPECT_EQ(line.server, c.server) << words;
     }
   }
-  // Whether text names the option whole: "--version" is not named by
-  // "--version-long", nor "\\-\\-version" by "\\-\\-version\\-long" in roff.
-  bool namesWhole(std::string_view text, std::string_view name) {
-    const auto goesOn = [&](std::size_t at) {
-      if (at >= text.size()) return false;
-      const char c = text[at];
-      return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || text.substr(at, 2) == "\\-";
-    };
-    for (std::size_t at = text.find(name); at != std::string_view::npos;
-         at = text.find(name, at + 1)) {
-      const bool startsHere = at == 0 || (!std::isalnum(static_cast<unsigned char>(text[at - 1])) &&
-                                          text[at - 1] != '-');
-      if (startsHere && !goesOn(at + name.size())) return true;
-    }
-    return false;
-  }
+}
 
-  TEST(CommandLine, NamesWholeMatchesWholeOptionsOnly) {
-    EXPECT_FALSE(namesWhole("see --version-long", "--version"));
-    EXPECT_FALSE(namesWhole("\\-\\-version\\-long", "\\-\\-version"));
-    EXPECT_FALSE(namesWhole("x--version", "--version"));
-    EXPECT_TRUE(namesWhole("--version-long and `--version`", "--version"));
-    EXPECT_TRUE(namesWhole(".B \\-\\-version\n", "\\-\\-version"));
+// Whether text names the option whole: "--version" is not named by
+// "--version-long", nor "\\-\\-version" by "\\-\\-version\\-long" in roff.
+bool namesWhole(std::string_view text, std::string_view name) {
+  const auto goesOn = [&](std::size_t at) {
+    if (at >= text.size()) return false;
+    const char c = text[at];
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || text.substr(at, 2) == "\\-";
+  };
+  for (std::size_t at = text.find(name); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    const bool startsHere =
+        at == 0 || (!std::isalnum(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != '-');
+    if (startsHere && !goesOn(at + name.size())) return true;
   }
+  return false;
+}
 
-  // Every option of the table is in --help, the README and the manual page,
-  // with its argument; --help's lines end by column 80.
-  TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
-    const auto fileText = [](const char* path) {
-      std::ifstream in(std::string(KL_SOURCE_DIR) + "/" + path);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    const std::string help = helpText();
-    const std::string readme = fileText("README.md");
-    const std::string manual = fileText("docs/kestralombardine.6.in");
-    ASSERT_FALSE(readme.empty());
-    ASSERT_FALSE(manual.empty());
-    // roff writes each minus as \-.
-    const auto roff = [](std::string_view text) {
-      std::string out;
-      for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
-      return out;
-    };
-    for (const CommandLineOption& option : commandLineOptions()) {
-      std::string spelled(option.name);
-      if (!option.argument.empty()) spelled += " " + std::string(option.argument);
-      const std::string listed =
-          option.alias.empty() ? spelled : std::string(option.alias) + ", " + spelled;
-      EXPECT_NE(help.find("  " + listed), std::string::npos) << listed;
-      EXPECT_TRUE(namesWhole(readme, option.name)) << option.name;
-      EXPECT_TRUE(namesWhole(manual, roff(option.name))) << option.name;
-    }
-    std::istringstream lines(help);
-    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
-    for (const char* text : {"KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT",
-                             "KESTRALOMBARDINE_SAVE_DIR", "~/.local/share/kestralombardine",
-                             "replays/", "  0 ", "  1 ", "  2 ", "  3 ", "  130 "}) {
-      EXPECT_NE(help.find(text), std::string::npos) << text;
-    }
-    EXPECT_TRUE(versionText().starts_with("kestralombardine 1."));
-  }
+TEST(CommandLine, NamesWholeMatchesWholeOptionsOnly) {
+  EXPECT_FALSE(namesWhole("see --version-long", "--version"));
+  EXPECT_FALSE(namesWhole("\\-\\-version\\-long", "\\-\\-version"));
+  EXPECT_FALSE(namesWhole("x--version", "--version"));
+  EXPECT_TRUE(namesWhole("--version-long and `--version`", "--version"));
+  EXPECT_TRUE(namesWhole(".B \\-\\-version\n", "\\-\\-version"));
+}
 
-  // The colours terminfo allows: none only where the entry has no colours.
-  TEST(TerminalColors, TerminfoWithoutColoursMeansNone) {
-    const char* saved = std::getenv("TERM");
-    const std::string old = saved != nullptr ? saved : "";
-    const struct {
-      const char* term;
-      ColorMode mode;
-    } cases[] = {
-        {"vt100", ColorMode::none},
-        {"xterm-mono", ColorMode::none},
-        {"xterm", ColorMode::bright},  // says 8, shows 16
-        {"screen", ColorMode::bright},
-        {"linux", ColorMode::bright},
-        {"xterm-256color", ColorMode::bright},
-        {"no-such-terminal-kl", ColorMode::bright},
-    };
-    for (const auto& c : cases) {
-      ::setenv("TERM", c.term, 1);
-      EXPECT_EQ(colorModeFromTerminfo(), c.mode) << c.term;
-    }
-    if (saved != nullptr) {
-      ::setenv("TERM", old.c_str(), 1);
-    } else {
-      ::unsetenv("TERM");
-    }
+// Every option of the table is in --help, the README and the manual page,
+// with its argument; --help's lines end by column 80.
+TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
+  const auto fileText = [](const char* path) {
+    std::ifstream in(std::string(KL_SOURCE_DIR) + "/" + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string help = helpText();
+  const std::string readme = fileText("README.md");
+  const std::string manual = fileText("docs/kestralombardine.6.in");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  // roff writes each minus as \-.
+  const auto roff = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const CommandLineOption& option : commandLineOptions()) {
+    std::string spelled(option.name);
+    if (!option.argument.empty()) spelled += " " + std::string(option.argument);
+    const std::string listed =
+        option.alias.empty() ? spelled : std::string(option.alias) + ", " + spelled;
+    EXPECT_NE(help.find("  " + listed), std::string::npos) << listed;
+    EXPECT_TRUE(namesWhole(readme, option.name)) << option.name;
+    EXPECT_TRUE(namesWhole(manual, roff(option.name))) << option.name;
   }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+  for (const char* text :
+       {"KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT", "KESTRALOMBARDINE_SAVE_DIR",
+        "~/.local/share/kestralombardine", "replays/", "  0 ", "  1 ", "  2 ", "  3 ", "  130 "}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+  EXPECT_TRUE(versionText().starts_with("kestralombardine 1."));
+}
+
+// The colours terminfo allows: none only where the entry has no colours.
+TEST(TerminalColors, TerminfoWithoutColoursMeansNone) {
+  const char* saved = std::getenv("TERM");
+  const std::string old = saved != nullptr ? saved : "";
+  const struct {
+    const char* term;
+    ColorMode mode;
+  } cases[] = {
+      {"vt100", ColorMode::none},
+      {"xterm-mono", ColorMode::none},
+      {"xterm", ColorMode::bright},  // says 8, shows 16
+      {"screen", ColorMode::bright},
+      {"linux", ColorMode::bright},
+      {"xterm-256color", ColorMode::bright},
+      {"no-such-terminal-kl", ColorMode::bright},
+  };
+  for (const auto& c : cases) {
+    ::setenv("TERM", c.term, 1);
+    EXPECT_EQ(colorModeFromTerminfo(), c.mode) << c.term;
+  }
+  if (saved != nullptr) {
+    ::setenv("TERM", old.c_str(), 1);
+  } else {
+    ::unsetenv("TERM");
+  }
+}
 
 }  // namespace
 }  // namespace kl
