@@ -400,6 +400,22 @@ TEST_P(Server, FloodsFromOneAddressAreRefusedWith429) {
   EXPECT_GE(refused, 10);
 }
 
+TEST_P(Server, BehindAProxyEachForwardedAddressHasARateOfItsOwn) {
+  auto server = start({"--rate", "2", "--trust-proxy"});
+  httplib::Client client = clientOf(*server);
+  int refused = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto own =
+        client.Get("/api/", {{"X-Forwarded-For", "203.0.113.7, 198.51.100." + std::to_string(i)}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200) << i;
+    auto same = client.Get("/api/", {{"X-Forwarded-For", "198.51.100.200"}});
+    ASSERT_TRUE(same);
+    if (same->status == 429) ++refused;
+  }
+  EXPECT_GE(refused, 10);
+}
+
 TEST_P(Server, BrokenHttpAndSilentClientsAreCutOffWhileOthersAreServed) {
   auto server = start({"--rate", "0", "--timeout", "1"});
   {
