@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #ifndef KL_VERSION
 #define KL_VERSION "unknown"
@@ -238,29 +239,38 @@ std::string helpText() {
       "Usage: kestralombardine [OPTION]...\n"
       "A trading game of the Far East in 1850, for a terminal of 80x25 or more.\n"
       "\n";
-  constexpr std::size_t kHelpColumn = 22;
+  constexpr std::size_t kHelpColumn = 22, kWidth = 80;
   for (const CommandLineOption& o : kOptions) {
     std::string names = o.alias.empty() ? "      " : std::string(o.alias) + ", ";
     names += o.name;
     if (!o.argument.empty()) names += " " + std::string(o.argument);
     text += "  " + names;
-    // The help's lines, the first beside the names or below them if they are long.
+    // The help filled into lines that end by column 80, the first beside the
+    // names or below them if they are long.
+    std::vector<std::string> lines(1);
     std::string_view help = o.help;
-    bool first = true;
     while (!help.empty()) {
-      const std::size_t end = help.find('\n');
-      const std::string_view lineText = help.substr(0, end);
-      const std::size_t at = first ? names.size() + 2 : 0;
-      if (first && at + 1 > kHelpColumn) {
-        text += "\n";
-        text += std::string(kHelpColumn, ' ');
+      const std::size_t start = help.find_first_not_of(" \n");
+      if (start == std::string_view::npos) break;
+      help.remove_prefix(start);
+      const std::string_view word = help.substr(0, help.find_first_of(" \n"));
+      help.remove_prefix(word.size());
+      std::string& last = lines.back();
+      if (!last.empty() && kHelpColumn + last.size() + 1 + word.size() > kWidth) {
+        lines.emplace_back(word);
       } else {
-        text += std::string(kHelpColumn - at, ' ');
+        if (!last.empty()) last += ' ';
+        last += word;
       }
-      text += std::string(lineText) + "\n";
-      first = false;
-      help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
     }
+    const std::size_t at = names.size() + 2;
+    if (at + 1 > kHelpColumn) {
+      text += "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      text += std::string(kHelpColumn - at, ' ');
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      text += (i > 0 ? std::string(kHelpColumn, ' ') : std::string()) + lines[i] + "\n";
   }
   text +=
       "\n"
@@ -276,8 +286,8 @@ std::string helpText() {
       "  1    failure (no usable terminal, a file or arithmetic error), or a\n"
       "       file that is no replay (damaged, truncated, too large, newer)\n"
       "  2    a wrong option, or a save folder that cannot be used\n"
-      "  3    a replay that the game does not follow (another version, an\n"
-      "       edited file)\n"
+      "  3    a replay that the game does not follow (an edited file)\n"
+      "  5    a replay of another version of the game\n"
       "  130  Break (Ctrl+C)\n";
   return text;
 }

@@ -41,7 +41,8 @@ struct CommandLine {
 };
 
 // One option: its name, another spelling, the name of its argument (empty:
-// it takes none) and what the argument must be, its lines in --help, and
+// it takes none) and what the argument must be, its help (filled into lines
+// by --help, so a line break in it is a blank), and
 // what it does to the command line (an error, or empty). An option that ends
 // reads no further word.
 struct CommandLineOption {

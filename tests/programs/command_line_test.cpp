@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -212,8 +213,33 @@ TEST(CommandLine, ReplayOptionsAndTheirMistakes) {
   EXPECT_TRUE(parse({"--no-record"}).noRecord);
 }
 
+// Whether text names the option whole: "--version" is not named by
+// "--version-long", nor "\\-\\-version" by "\\-\\-version\\-long" in roff.
+bool namesWhole(std::string_view text, std::string_view name) {
+  const auto goesOn = [&](std::size_t at) {
+    if (at >= text.size()) return false;
+    const char c = text[at];
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || text.substr(at, 2) == "\\-";
+  };
+  for (std::size_t at = text.find(name); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    const bool startsHere =
+        at == 0 || (!std::isalnum(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != '-');
+    if (startsHere && !goesOn(at + name.size())) return true;
+  }
+  return false;
+}
+
+TEST(CommandLine, NamesWholeMatchesWholeOptionsOnly) {
+  EXPECT_FALSE(namesWhole("see --version-long", "--version"));
+  EXPECT_FALSE(namesWhole("\\-\\-version\\-long", "\\-\\-version"));
+  EXPECT_FALSE(namesWhole("x--version", "--version"));
+  EXPECT_TRUE(namesWhole("--version-long and `--version`", "--version"));
+  EXPECT_TRUE(namesWhole(".B \\-\\-version\n", "\\-\\-version"));
+}
+
 // Every option of the table is in --help, the README and the manual page,
-// with its argument.
+// with its argument; --help's lines end by column 80.
 TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
   const auto fileText = [](const char* path) {
     std::ifstream in(std::string(KL_SOURCE_DIR) + "/" + path);
@@ -236,9 +262,11 @@ TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
     const std::string listed =
         option.alias.empty() ? spelled : std::string(option.alias) + ", " + spelled;
     EXPECT_NE(help.find("  " + listed), std::string::npos) << listed;
-    EXPECT_NE(readme.find(std::string(option.name)), std::string::npos) << option.name;
-    EXPECT_NE(manual.find(roff(option.name)), std::string::npos) << option.name;
+    EXPECT_TRUE(namesWhole(readme, option.name)) << option.name;
+    EXPECT_TRUE(namesWhole(manual, roff(option.name))) << option.name;
   }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   for (const char* text :
        {"KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT", "KESTRALOMBARDINE_SAVE_DIR",
         "~/.local/share/kestralombardine", "replays/", "  0 ", "  1 ", "  2 ", "  3 ", "  130 "}) {
