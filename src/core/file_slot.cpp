@@ -133,7 +133,8 @@ FileCheck FileSlot::check(std::string_view name, int count) {
     ScanResult scanned = scanNumber(*item);
     bool isNumber = scanned.rest.size() < item->size() && isBlank(scanned.rest);
     if (!isNumber || scanned.overflow) {
-      check.problem = shownName + " is damaged: item " + std::to_string(i) + " is not a number";
+      check.problem = shownName + " is damaged: item " + std::to_string(i) +
+                      (isNumber ? " is too large for the game's numbers" : " is not a number");
       return check;
     }
     check.numbers.push_back(scanned.number);

@@ -1,7 +1,7 @@
 // libFuzzer target: the save file reader under arbitrary file contents. What
 // the file check accepts, reading reads alike; appending keeps what was
-// before the end-of-file byte; and resuming from the file either plays or
-// ends with a message. Built with -DKL_FUZZ=ON.
+// before the end-of-file byte; and resuming from the file either plays
+// without a failure or is refused with a message. Built with -DKL_FUZZ=ON.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "core/console.h"
 #include "core/control.h"
+#include "core/game_state.h"
 #include "flow/program.h"
 #include "flow/save_resume.h"
 #include "support/headless/headless_platform.h"
@@ -64,12 +65,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     broken("appending failed");
   }
 
-  // Resume from the original file and play a little.
+  // Resume from the original file and play a little: a save that resumes
+  // never ends its first months in a failure.
   std::ofstream(platform.filePath(kl::kSaveFileName), std::ios::binary) << bytes;
+  const bool resumes = kl::saveFileProblem(con).empty();
   platform.type("\rTAI\rN\rY\rLN2BG1\rSGA\rL1");
+  // The clock's seconds from the file's length: the month keeps the saved
+  // prices (8, 9), takes a row, brings news (0 to 5) or pirates (30).
+  platform.setClock(12, 0, static_cast<int>(size % 60));
   kl::Console game(platform);
   try {
-    kl::runProgram(game);
+    const kl::ProgramEnding ending = kl::playProgram(game);
+    if (resumes && ending.status == 1) {
+      std::fprintf(stderr, "%s\n", ending.lastWords.c_str());
+      broken("a save that resumes ends in a failure");
+    }
   } catch (const kl::ScriptExhausted&) {
   }
   return 0;
