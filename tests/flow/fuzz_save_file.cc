@@ -1,7 +1,8 @@
 // libFuzzer target: the save file reader under arbitrary file contents. What
 // the file check accepts, reading reads alike; appending keeps what was
-// before the end-of-file byte; and resuming from the file either plays
-// without a failure or is refused with a message. Built with -DKL_FUZZ=ON.
+// before the end-of-file byte and starts on a line of its own; and resuming
+// from the file either plays without a failure or is refused with a message.
+// Built with -DKL_FUZZ=ON.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.openFile(kl::kSaveFileName, "A");
     con.writeFileLine("1,2");
     con.closeFile();
-    const std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
     if (fileBytes(platform) != kept + "1,2\r\n\x1a") broken("appending lost what was there");
   } catch (const kl::Failure&) {
     broken("appending failed");

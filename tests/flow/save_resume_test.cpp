@@ -359,6 +359,23 @@ TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
   EXPECT_EQ(g.state.cash, 777);
 }
 
+// A file made by hand whose last line has no end: the appended line starts
+// on a line of its own, so the last number stays what it was (5400D8 would
+// otherwise run on into 5400D81, too large for the game's numbers).
+TEST_F(SaveResumeTest, ALastLineWithoutItsEndKeepsItsLastNumber) {
+  for (const std::string last : {"5400D8", "5400D8  ", "2\r"}) {
+    SCOPED_TRACE(last);
+    g.state = {};
+    newGame();
+    const std::string saved = "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30," + last;
+    write(saved);
+    chance.script(quietPortMonth());
+    EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted) << failureMessage;
+    EXPECT_EQ(g.state.guns, last == "2\r" ? 2 : 5400e8f);
+    EXPECT_EQ(bytes(), saved + "\r\n" + kNewGameLine + "\x1a");
+  }
+}
+
 TEST_F(SaveResumeTest, TheNameIsFoundWhateverItsCase) {
   write(kSavedLine + "\x1a", "nam$.dat");
   chance.script(quietPortMonth());
