@@ -2,7 +2,9 @@
 // holds by then: the built program started on a pseudo-terminal of its own,
 // timed from the fork to the first frame's erase, its resident set read from
 // /proc at that moment. With sound (the default device) and with --mute, so
-// that what the sound costs before the first tone shows as the difference.
+// that what the sound costs before the first tone shows as the difference;
+// and muted with a data folder as a player's becomes, 60 replays and a hall
+// of fame in it, so that what the recording's upkeep costs shows too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +15,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/files/hall_of_fame.h"
 
 namespace kl {
 namespace {
@@ -37,14 +43,32 @@ struct Start {
   long rssKb = -1;
 };
 
+// A data folder of a player who has played many games: more replays than
+// are kept, a few of them named by the hall of fame.
+void fillDataFolder(const std::string& folder) {
+  const std::filesystem::path data = std::filesystem::path(folder) / "kestralombardine";
+  std::filesystem::create_directories(data / "replays");
+  std::ofstream hall(data / "hall-of-fame", std::ios::binary);
+  for (int n = 1; n <= 60; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "2026-01-%02d-1200%02d.replay", 1 + n / 30, n % 60);
+    const std::filesystem::path replay = data / "replays" / name;
+    std::ofstream(replay, std::ios::binary) << "kestralombardine replay 1 game 1.0\n";
+    if (n % 6 == 0)
+      hall << hallOfFameLine(Retirement("BOB", static_cast<float>(n % 12 + 1), 1860.0f,
+                                        1e6f + static_cast<float>(n), replay.string()));
+  }
+}
+
 const char* binary() {
   const char* chosen = std::getenv("KL_BINARY");
   return chosen != nullptr ? chosen : KL_BINARY_PATH;
 }
 
-Start startOnce(bool mute) {
+Start startOnce(bool mute, bool played) {
   char folder[] = "/tmp/kl-start-XXXXXX";
   if (::mkdtemp(folder) == nullptr) return {};
+  if (played) fillDataFolder(folder);
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -85,16 +109,17 @@ Start startOnce(bool mute) {
     ::waitpid(pid, nullptr, 0);
   }
   if (master >= 0) ::close(master);
-  std::remove((std::string(folder) + "/NAM$.DAT").c_str());
-  ::rmdir(folder);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   return start;
 }
 
 void BM_StartToFirstFrame(benchmark::State& state) {
   const bool mute = state.range(0) != 0;
+  const bool played = state.range(1) != 0;
   long rss = 0;
   for (auto _ : state) {
-    const Start start = startOnce(mute);
+    const Start start = startOnce(mute, played);
     if (start.seconds < 0) {
       state.SkipWithError("the program did not draw its first frame");
       return;
@@ -105,9 +130,10 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   state.counters["rss_kB"] = static_cast<double>(rss);
 }
 BENCHMARK(BM_StartToFirstFrame)
-    ->ArgName("mute")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"mute", "replays"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);

@@ -134,15 +134,17 @@ void BM_BytesOnTerminal(benchmark::State& state, const char* term) {
     state.SkipWithError("the terminfo entry is not installed");
     return;
   }
-  std::size_t bytes = 0, frames = 0;
+  std::size_t bytes = 0, first = 0, frames = 0;
   for (auto _ : state) {
     RecordingPlatform platform(kMonthsKeys, abilities);
     Console console(platform);
     runProgram(console);
     bytes = platform.bytes;
+    first = platform.firstFrameBytes;
     frames = platform.frames;
   }
   state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["first_frame_bytes"] = static_cast<double>(first);
   state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK_CAPTURE(BM_BytesOnTerminal, xterm_256color, "xterm-256color")

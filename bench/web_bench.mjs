@@ -51,6 +51,15 @@ function gzipped(names) {
     sum + zlib.gzipSync(fs.readFileSync(path.join(siteDir, name)), { level: 9 }).length, 0);
 }
 
+// The files' bytes as a server that sends the build's precompressed copies
+// sends them (the file itself where it has no copy of that kind).
+function precompressed(names, suffix) {
+  return names.reduce((sum, name) => {
+    const file = path.join(siteDir, name);
+    return sum + fs.statSync(fs.existsSync(file + suffix) ? file + suffix : file).size;
+  }, 0);
+}
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -88,7 +97,8 @@ try {
   const unique = [...new Set(firstFiles)];
   const whole = unique.reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name)).size, 0);
   console.log(`bytes of the whole page: ${whole} (${(whole / 1024).toFixed(1)} KiB; ${unique.join(", ")}); ` +
-              `gzipped ${gzipped(unique)}`);
+              `gzipped ${gzipped(unique)}; as its precompressed copies send it, ` +
+              `${precompressed(unique, ".gz")} (gzip), ${precompressed(unique, ".br")} (brotli)`);
 
   // A key to the screen: letters of the name, each echoed by the game.
   const page = await openGame(browser.context, site.url, { time: null });

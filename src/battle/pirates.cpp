@@ -69,7 +69,11 @@ void drawPirateShip(Console& con) {
   for (int row = kPictureTop; row <= kPictureBottom; ++row)
     printAt(con, row, kPictureColumn, std::string(kPictureWidth, ' '), EndLine::no);
   con.setColor(kSeaColor);
-  printAt(con, 11, kPictureColumn, cp437("▓██▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓"), EndLine::no);
+  // The picture's glyphs in code page 437 once, for every battle.
+  static const std::string kSea = cp437("▓██▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓▓");
+  static const std::string kSails = cp437("      ░░░░░  ░░░░░");
+  static const std::string kTopSails = cp437("     ░░░░░  ░░░░░      ");
+  printAt(con, 11, kPictureColumn, kSea, EndLine::no);
   con.setColor(Color::brightWhite);
   printAt(con, 10, kPictureColumn, "     \\             /     ", EndLine::no);
   printAt(con, 9, kPictureColumn, "   \\_   o   o   o   _/   ", EndLine::no);
@@ -83,22 +87,23 @@ void drawPirateShip(Console& con) {
   con.printText("I");
   con.setColor(kDeckColor);
   con.printText("_______  ");
-  const std::string sails = cp437("      ░░░░░  ░░░░░");
   for (int row : {7, 6, 5}) {
     con.setColor(Color::brightWhite, Color::black);
-    printAt(con, row, kPictureColumn, sails, EndLine::no);
+    printAt(con, row, kPictureColumn, kSails, EndLine::no);
   }
   con.setColor(Color::brightWhite, Color::black);
-  printAt(con, 5, kPictureColumn + 1, cp437("     ░░░░░  ░░░░░      "), EndLine::no);
+  printAt(con, 5, kPictureColumn + 1, kTopSails, EndLine::no);
 }
 
 // The manifest box as it was before the picture, with the ship's values.
 void redrawManifest(Game& g) {
   Console& con = g.con;
   const GameState& s = g.state;
+  static const std::string kHeading = cp437("║     Ship's Manifest     ║");
+  static const std::string kRule = cp437("╟─────────────────────────╢");
   con.setColor(kManifestFrame);
-  printAt(con, 5, 27, cp437("║     Ship's Manifest     ║"), EndLine::no);
-  printAt(con, 6, 27, cp437("╟─────────────────────────╢"), EndLine::no);
+  printAt(con, 5, 27, kHeading, EndLine::no);
+  printAt(con, 6, 27, kRule, EndLine::no);
   con.setColor(kShipValues);
   con.setCursor(7, 30);
   printField(con, "HOLD:#####", s.holdCapacity);
@@ -118,8 +123,9 @@ void redrawManifest(Game& g) {
 
 // One cannon flash at a gun port, and its sound.
 void flash(Console& con, int column) {
+  static const std::string kFlash = cp437("███");
   con.setColor(kFlashColor);
-  printAt(con, kGunRow, column, cp437("███"), EndLine::no);
+  printAt(con, kGunRow, column, kFlash, EndLine::no);
   // Held for the briefest pause, so that the flash reaches the screen.
   con.pauseBrief();
   con.setColor(Color::brightWhite);

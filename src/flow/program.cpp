@@ -18,7 +18,7 @@ void lastWords(Console& con, std::string_view message) {
 
 }  // namespace
 
-ProgramEnding playProgram(Console& con) {
+ProgramEnding playProgram(Console& con, GameWatcher* watcher) {
   try {
     // One game a pass: start-up never returns, so a game is over only when
     // the ship is lost or the captain retires. A yes to the play-again
@@ -26,6 +26,7 @@ ProgramEnding playProgram(Console& con) {
     // cleared; the generator runs on.
     for (;;) {
       Game g{con, {}};
+      if (watcher != nullptr) watcher->gameBegins(g.state);
       try {
         startUp(g);
       } catch (const CaptainRetired&) {

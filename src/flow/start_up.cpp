@@ -36,9 +36,9 @@ std::string creditsLine(std::string_view text) {
   return cp437("║") + padded(std::string(left, ' ') + std::string(text), kInner) + cp437("║");
 }
 
-void showCredits(Console& con) {
+std::array<std::string, 10> creditsRows() {
   const std::string rule = repeat("═", 43);
-  const std::array<std::string, 10> rows{
+  return {
       cp437("╔") + rule + cp437("╗"),
       creditsLine("KESTRALOMBARDINE"),
       creditsLine(""),
@@ -50,9 +50,14 @@ void showCredits(Console& con) {
       creditsLine("Version 1.0"),
       cp437("╚") + rule + cp437("╝"),
   };
+}
+
+void showCredits(Console& con) {
+  // In code page 437 once, for every start of the program.
+  static const std::array<std::string, 10> kRows = creditsRows();
   for (int i = 0; i < 10; ++i) {
     con.setCursor(5 + i, 18);
-    con.printText(rows[static_cast<std::size_t>(i)], true);
+    con.printText(kRows[static_cast<std::size_t>(i)], true);
   }
 }
 
@@ -151,10 +156,10 @@ constexpr std::array<const char*, 20> kStory{
 
 void showTitle(Console& con) {
   con.setColor(Color::yellow, Color::red);
-  const auto banner = bannerRows();
-  for (std::size_t i = 0; i < banner.size(); ++i) {
+  static const std::array<std::string, 15> kBanner = bannerRows();
+  for (std::size_t i = 0; i < kBanner.size(); ++i) {
     con.setCursor(5 + static_cast<int>(i), 8);
-    con.printText(banner[i], true);
+    con.printText(kBanner[i], true);
   }
   con.pauseLong();
   constexpr std::size_t kWidth = 68;

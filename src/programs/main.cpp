@@ -15,6 +15,7 @@
 #include "flow/program.h"
 #include "platform/files/file_store.h"
 #include "platform/files/hall_of_fame.h"
+#include "platform/replay/replay_files.h"
 #include "platform/terminal/terminal_platform.h"
 #include "programs/command_line.h"
 #include "programs/replay_commands.h"
@@ -52,8 +53,10 @@ int printScores() {
     }
   }
   const std::vector<kl::Retirement> best = kl::bestRetirements(std::move(hall.entries));
-  return print(kl::hallOfFameText(best, kl::glyphModeFromLocale() == kl::GlyphMode::utf8,
-                                  kl::verifiedRetirements(best)));
+  return print(kl::hallOfFameText(
+      best, kl::glyphModeFromLocale() == kl::GlyphMode::utf8,
+      kl::verifiedRetirements(
+          best, folder.empty() ? std::string() : folder + "/" + kl::kReplaysFolderName)));
 }
 
 // What the game's last screen said, for the shell's screen that comes back

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <utility>
 
 #include "core/console.h"
 #include "flow/program.h"
@@ -151,23 +155,44 @@ int castCommand(const CommandLine& line) {
   return played.status;
 }
 
-std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements) {
-  std::vector<bool> verified;
+std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements,
+                                      const std::string& replaysFolder) {
+  // Every kept replay, for the saves its games wrote, and the retirements'.
+  std::vector<std::string> paths;
+  std::error_code error;
+  if (!replaysFolder.empty()) {
+    for (const auto& entry : std::filesystem::directory_iterator(replaysFolder, error)) {
+      if (entry.path().extension() == kReplayExtension) paths.push_back(entry.path().string());
+    }
+  }
+  for (const Retirement& r : retirements)
+    if (!r.replay.empty()) paths.push_back(r.replay);
+  std::map<std::string, VerifyResult> verified;
+  for (const std::string& path : paths) {
+    if (verified.contains(path)) continue;
+    const ReplayFile file = readReplayFile(path);
+    VerifyResult unread;
+    unread.status = 1;
+    verified[path] = file.error.empty() ? verifyReplay(file.bytes) : unread;
+  }
+  std::vector<VerifyResult> all;
+  for (auto& [path, result] : verified)
+    if (result.status == 0) all.push_back(result);
+  const SaveProofs proofs = provedSaves(all);
+  std::vector<bool> marks;
   for (const Retirement& r : retirements) {
     bool same = false;
-    if (!r.replay.empty()) {
-      const ReplayFile file = readReplayFile(r.replay);
-      const VerifyResult result = file.error.empty() ? verifyReplay(file.bytes) : VerifyResult{};
-      if (file.error.empty() && result.status == 0) {
-        for (const Retirement& played : result.retirements) {
-          same = same || (played.name == r.name && played.month == r.month &&
-                          played.year == r.year && played.netWorth == r.netWorth);
-        }
+    const auto found = verified.find(r.replay);
+    if (!r.replay.empty() && found != verified.end() && found->second.status == 0) {
+      for (const GameRecord& game : found->second.games) {
+        same = same || (game.ending == "retired" && game.name == r.name && game.month == r.month &&
+                        game.year == r.year && game.netWorth == r.netWorth &&
+                        unrankedReason(game, proofs.isProved()).empty());
       }
     }
-    verified.push_back(same);
+    marks.push_back(same);
   }
-  return verified;
+  return marks;
 }
 
 GameRecording::GameRecording(const CommandLine& line, const std::string& dataFolder) {
@@ -194,23 +219,36 @@ GameRecording::GameRecording(const CommandLine& line, const std::string& dataFol
     sink_.reset();
     return;
   }
-  if (!folder.empty()) {
+  folder_ = folder;
+  dataFolder_ = dataFolder;
+}
+
+void GameRecording::pruneOldReplays() {
+  if (folder_.empty()) return;
+  const std::string folder = std::exchange(folder_, {});
+  try {
     // The replays of the hall of fame's retirements stay, however old.
     std::vector<std::string> spared;
-    FileStore store(dataFolder);
+    FileStore store(dataFolder_);
     for (const Retirement& r : readHallOfFame(store).entries)
       if (!r.replay.empty()) spared.push_back(r.replay);
     pruneReplays(folder, kReplaysKept, spared);
+  } catch (const std::exception&) {
+    // Old replays stay till the next game; this one goes on.
   }
 }
 
 Platform& GameRecording::platform(Platform& terminal) {
   if (!sink_) return terminal;
   recorder_.emplace(terminal, *sink_, path_);
+  // Not before the first frame: a folder of many replays would hold it up.
+  recorder_->afterFirstFrame([this] { pruneOldReplays(); });
   return *recorder_;
 }
 
 std::vector<std::string> GameRecording::finish() {
+  // A game that never showed a frame still leaves the folder tidy.
+  pruneOldReplays();
   if (recorder_) {
     recorder_->finish();
     if (!recorder_->problem().empty()) {

@@ -23,8 +23,12 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options);
 // --replay FILE --cast OUT.
 int castCommand(const CommandLine& line);
 
-// For each retirement, whether its replay plays to the same fortune.
-std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements);
+// For each retirement, whether its replay plays to the same fortune under
+// the rules a shared board ranks by: from a new game, or from a save that a
+// kept replay (of those in replaysFolder and the retirements') proves, with
+// a clock that agrees with its pace.
+std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements,
+                                      const std::string& replaysFolder = {});
 
 // The recording of a game played: into --record's file, else a new file in
 // the replays folder (the oldest past the newest 50 removed), unless
@@ -32,6 +36,9 @@ std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements
 class GameRecording {
  public:
   GameRecording(const CommandLine& line, const std::string& dataFolder);
+  // The recorder holds on to this object till the first frame.
+  GameRecording(const GameRecording&) = delete;
+  GameRecording& operator=(const GameRecording&) = delete;
   // The platform the game is to run on: the recorder around the terminal, or
   // the terminal itself when nothing is recorded.
   Platform& platform(Platform& terminal);
@@ -39,7 +46,12 @@ class GameRecording {
   std::vector<std::string> finish();
 
  private:
+  // Once: the oldest replays past the newest kept go, but for the hall of fame's.
+  void pruneOldReplays();
+
   std::string path_;
+  std::string folder_;  // the replays folder, until it is pruned
+  std::string dataFolder_;
   std::unique_ptr<FileSink> sink_;
   std::optional<RecordingPlatform> recorder_;
   std::vector<std::string> warnings_;

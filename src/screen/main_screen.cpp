@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/cp437.h"
 #include "screen/layout.h"
@@ -17,71 +18,82 @@ constexpr Color kArrowColor = blinking(Color::white);
 constexpr Color kCaptionColor = Color::brightWhite;
 constexpr Color kHidden = blinking(Color::black);  // invisible on black
 
+// A box's lines as written here, in code page 437: each box keeps its own,
+// made at its first drawing, since the boxes are drawn at every start.
+using BoxLines = std::vector<std::string>;
+BoxLines inCodePage(std::initializer_list<const char*> lines) {
+  BoxLines out;
+  for (const char* line : lines) out.push_back(cp437(line));
+  return out;
+}
+
 // One box: each line printed from the box's left column, ending the line.
-void drawBox(Console& con, int top, int left, std::initializer_list<const char*> lines) {
+void drawBox(Console& con, int top, int left, const BoxLines& lines) {
   int row = top;
-  for (const char* line : lines) {
+  for (const std::string& line : lines) {
     con.setCursor(row++, left);
-    con.printText(cp437(line), true);
+    con.printText(line, true);
   }
 }
 
 void drawTitleBar(Console& con) {
+  static const BoxLines kLines = inCodePage(
+      {"╔═════════════════════════════════════════════════════════════════════════════╗",
+       "║ Date                         KESTRALOMBARDINE          Location:            ║",
+       "╚═════════════════════════════════════════════════════════════════════════════╝"});
   con.setCursor(1, 1);
-  for (const char* line :
-       {"╔═════════════════════════════════════════════════════════════════════════════╗",
-        "║ Date                         KESTRALOMBARDINE          Location:            ║",
-        "╚═════════════════════════════════════════════════════════════════════════════╝"})
-    con.printText(cp437(line), true);
+  for (const std::string& line : kLines) con.printText(line, true);
 }
 
 void drawWarehouseBox(Console& con) {
-  drawBox(
-      con, 4, 1,
+  static const BoxLines kLines = inCodePage(
       {"╔════════════════════════╗", "║   HongKong Warehouse   ║", "╟────────────────────────╢",
        "║                        ║", "║                        ║", "║                        ║",
        "║                        ║", "║                        ║", "╚════════════════════════╝"});
+  drawBox(con, 4, 1, kLines);
 }
 
 void drawManifestBox(Console& con) {
-  drawBox(
-      con, 4, 27,
+  static const BoxLines kLines = inCodePage(
       {"╔═════════════════════════╗", "║     Ship's Manifest     ║", "╟─────────────────────────╢",
        "║                         ║", "║                         ║", "║                         ║",
        "║                         ║", "║                         ║",
        "╚═════════════════════════╝"});
+  drawBox(con, 4, 27, kLines);
 }
 
 void drawPricesBox(Console& con) {
-  drawBox(
-      con, 4, 54,
+  static const BoxLines kLines = inCodePage(
       {"╔════════════════════════╗", "║    Current  Prices     ║", "╟────────────────────────╢",
        "║                        ║", "║                        ║", "║                        ║",
        "║                        ║", "║                        ║", "╚════════════════════════╝"});
+  drawBox(con, 4, 54, kLines);
 }
 
 void drawFinancialBox(Console& con) {
-  drawBox(con, 13, 1,
-          {"╔═══════════════════════════════════╗", "║      Financial Statement:         ║",
-           "╟───────────────────────────────────╢", "║                                   ║",
-           "║                                   ║", "╚═══════════════════════════════════╝"});
+  static const BoxLines kLines = inCodePage(
+      {"╔═══════════════════════════════════╗", "║      Financial Statement:         ║",
+       "╟───────────────────────────────────╢", "║                                   ║",
+       "║                                   ║", "╚═══════════════════════════════════╝"});
+  drawBox(con, 13, 1, kLines);
 }
 
 void drawMemoBox(Console& con) {
-  drawBox(
-      con, 13, 38,
+  static const BoxLines kLines = inCodePage(
       {"╔════════════════════════════════════════╗", "║ Memo:                                  ║",
        "║                                        ║", "║                                        ║",
        "║                                        ║", "╚════════════════════════════════════════╝"});
+  drawBox(con, 13, 38, kLines);
 }
 
 void drawPortsBox(Console& con) {
-  drawBox(con, 19, 1,
-          {"╔═══╤══════════════╦═══╤═══════════════╦═══╤═══════════════╦═══╤══════════════╗",
-           "║   │              ║   │               ║   │               ║   │              ║",
-           "╟───┼──────────────╫───┼───────────────╫───┼───────────────╫───┼──────────────╢",
-           "║   │              ║   │               ║   │               ║   │              ║",
-           "╚═══╧══════════════╩═══╧═══════════════╩═══╧═══════════════╩═══╧══════════════╝"});
+  static const BoxLines kLines = inCodePage(
+      {"╔═══╤══════════════╦═══╤═══════════════╦═══╤═══════════════╦═══╤══════════════╗",
+       "║   │              ║   │               ║   │               ║   │              ║",
+       "╟───┼──────────────╫───┼───────────────╫───┼───────────────╫───┼──────────────╢",
+       "║   │              ║   │               ║   │               ║   │              ║",
+       "╚═══╧══════════════╩═══╧═══════════════╩═══╧═══════════════╩═══╧══════════════╝"});
+  drawBox(con, 19, 1, kLines);
 }
 
 void blanksAt(Console& con, int row, int col, int count) {

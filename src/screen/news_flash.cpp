@@ -26,7 +26,7 @@ void showNews(Game& g) {
   std::string& ticker = g.state.newsText;
   ticker = std::string(40, ' ') + " **** NEWS FLASH ****   " + ticker + "   *** END *** ";
   const int length = static_cast<int>(ticker.size());
-  const std::string rule = cp437("═");
+  static const std::string kRule = cp437("═");
   const std::string blank = " ";
 
   // The rules grow from the right end of the window, and at the end are
@@ -34,8 +34,8 @@ void showNews(Game& g) {
   const int top = memoRow(1), middle = memoRow(2), bottom = memoRow(3);
   for (int i = 1; i <= length; ++i) {
     const int c = std::max(kMemoColumn + kNewsWidth - i, kMemoColumn);
-    printAt(con, top, c, rule, EndLine::yes);
-    printAt(con, bottom, c, rule, EndLine::yes);
+    printAt(con, top, c, kRule, EndLine::yes);
+    printAt(con, bottom, c, kRule, EndLine::yes);
     printAt(con, middle, kMemoColumn,
             ticker.substr(static_cast<std::size_t>(i - 1), static_cast<std::size_t>(kNewsWidth)),
             EndLine::yes);

@@ -24,15 +24,29 @@ std::string memoPath(std::string_view path) {
 
 }  // namespace
 
-void readAnswerKey(Game& g) {
+namespace {
+
+// The key into `answer`, upper-cased; the question still stands.
+void takeAnswerKey(Game& g) {
   std::string key = g.con.waitKey();
   // Everything above 'Z' moves down by 32: lower case becomes upper case,
   // and the few other codes up there move along with it.
   auto code = static_cast<unsigned char>(key.front());
   if (code > 90) key = std::string(1, static_cast<char>(code - 32));
   g.state.answer = key;
+}
+
+// The click of a key taken, and the memo blanked for what comes next.
+void answered(Game& g) {
   g.con.tone(1000, 0.1f);
   clearMemo(g);
+}
+
+}  // namespace
+
+void readAnswerKey(Game& g) {
+  takeAnswerKey(g);
+  answered(g);
 }
 
 void saveQuestion(Game& g) {
@@ -53,12 +67,16 @@ void saveQuestion(Game& g) {
 
 void readAnswer(Game& g) {
   for (;;) {
+    takeAnswerKey(g);
+    if (g.state.answer != "8") {
+      answered(g);
+      return;
+    }
     // The question as the player sees it, kept to stand again after a failed
-    // save: the memo with the cursor and the colour.
+    // save: the memo with the cursor and the colour, as the key found them.
     const Console::ScreenArea question =
         g.con.keepArea(memoRow(1), kMemoColumn, kMemoLines, kMemoWidth);
-    readAnswerKey(g);
-    if (g.state.answer != "8") return;
+    answered(g);
     saveQuestion(g);
     g.con.restoreArea(question);
   }

@@ -5,16 +5,24 @@
 // kl_golden --verify FILE verifies any replay on the headless backend and
 // prints its result line and its final screen as NAME.screen holds one, for
 // the browser tests to compare a replay recorded in the browser with.
+// kl_golden --honest FOLDER [NAME ...] makes the honest games of
+// tests/replays/honest/ (support/honest_games.h): NAME.replay and
+// NAME.result from NAME.script. A script's line "#! move-clock N MS" moves
+// the recording's Nth clock reading on by MS milliseconds afterwards: a
+// recording whose clock was tampered with.
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "programs/verify.h"
 #include "support/golden_games.h"
+#include "support/honest_games.h"
 
 namespace {
 
@@ -25,6 +33,56 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   if (out) return true;
   std::cerr << "kl_golden: cannot write " << path << '\n';
   return false;
+}
+
+// The replay with its Nth clock reading (from 1) moved on by `by` ms.
+std::string moveClock(std::string replay, int nth, long long by) {
+  int seen = 0;
+  for (std::size_t at = 0; at < replay.size(); ++at) {
+    // A reading is a word of its own, after a blank or a line end.
+    const bool wordStart = at > 0 && (replay[at - 1] == ' ' || replay[at - 1] == '\n');
+    if (!wordStart || replay[at] != 'c' || ++seen < nth) continue;
+    std::size_t end = at + 1;
+    while (end < replay.size() && replay[end] >= '0' && replay[end] <= '9') ++end;
+    const long long reading = std::stoll(replay.substr(at + 1, end - at - 1));
+    return replay.replace(at + 1, end - at - 1, std::to_string(reading + by));
+  }
+  throw std::runtime_error("the recording has fewer clock readings");
+}
+
+int honest(const std::filesystem::path& folder, std::vector<std::string> names) {
+  if (names.empty()) names = kl::test::goldenGameNames(folder);
+  int status = 0;
+  for (const std::string& name : names) {
+    try {
+      const std::string text = kl::test::readWholeFile(folder / (name + ".script"));
+      std::string replay = kl::test::recordHonestly(kl::test::parseGameScript(text));
+      if (const std::size_t at = text.find("#! move-clock "); at != std::string::npos) {
+        int nth = 0;
+        long long by = 0;
+        if (std::sscanf(text.c_str() + at, "#! move-clock %d %lld", &nth, &by) != 2)
+          throw std::runtime_error("#! move-clock N MS");
+        replay = moveClock(replay, nth, by);
+      }
+      const kl::VerifyResult verified = kl::verifyReplay(replay);
+      if (verified.status != 0) {
+        std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line
+                  << '\n';
+        status = 1;
+        continue;
+      }
+      if (!writeFile(folder / (name + ".replay"), replay) ||
+          !writeFile(folder / (name + ".result"), verified.line + "\n")) {
+        status = 1;
+        continue;
+      }
+      std::cout << name << ": " << verified.line << " (" << replay.size() << " bytes)\n";
+    } catch (const std::exception& e) {
+      std::cerr << "kl_golden: " << name << ": " << e.what() << '\n';
+      status = 1;
+    }
+  }
+  return status;
 }
 
 }  // namespace
@@ -42,6 +100,13 @@ int main(int argc, char** argv) {
     const kl::VerifyResult verified = kl::verifyReplay(kl::test::readWholeFile(argv[2]));
     std::cout << verified.line << '\n' << kl::test::goldenScreenText(verified.screen);
     return verified.status;
+  }
+  if (std::string_view(argv[1]) == "--honest") {
+    if (argc < 3) {
+      std::cerr << "usage: kl_golden --honest FOLDER [NAME ...]\n";
+      return 2;
+    }
+    return honest(argv[2], std::vector<std::string>(argv + 3, argv + argc));
   }
   const std::filesystem::path folder = argv[1];
   std::vector<std::string> names(argv + 2, argv + argc);

@@ -93,6 +93,7 @@ auto RecordingPlatform::breakable(Call call) -> decltype(call()) {
 
 void RecordingPlatform::show(const Grid& grid) {
   inner_.show(grid);
+  if (afterFirstFrame_) std::exchange(afterFirstFrame_, {})();
 }
 
 std::optional<Key> RecordingPlatform::pollKey() {

@@ -30,6 +30,9 @@ class RecordingPlatform final : public Platform {
   void finish();
   // Empty while every event is kept; else why the replay is incomplete.
   const std::string& problem() const { return problem_; }
+  // Runs the task once, right after the first frame is shown: upkeep that
+  // the player need not wait for to see the game.
+  void afterFirstFrame(std::function<void()> task) { afterFirstFrame_ = std::move(task); }
 
   void show(const Grid& grid) override;
   std::optional<Key> pollKey() override;
@@ -61,6 +64,7 @@ class RecordingPlatform final : public Platform {
   std::int32_t polls_ = 0;  // empty polls not yet in pending_
   std::int32_t quiet_ = 0;  // sleeps, tones and key waits since the last event
   std::string problem_;
+  std::function<void()> afterFirstFrame_;
 };
 
 }  // namespace kl

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/replay/replay_format.h"
 
@@ -76,7 +77,17 @@ std::vector<std::string> pruneReplays(const std::string& folder, std::size_t kee
   struct Entry {
     std::string name;
     long long modified;
+    dev_t device;
+    ino_t inode;
   };
+  // The spared are known by the file they name, not by the spelling of its
+  // path: a data folder given with a trailing slash or a ".." on one run
+  // and without on the next names the same replays.
+  std::vector<std::pair<dev_t, ino_t>> sparedFiles;
+  for (const std::string& path : spared) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) sparedFiles.emplace_back(info.st_dev, info.st_ino);
+  }
   std::vector<Entry> entries;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -87,7 +98,7 @@ std::vector<std::string> pruneReplays(const std::string& folder, std::size_t kee
       path += name;
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      entries.push_back({name, static_cast<long long>(info.st_mtime)});
+      entries.push_back({name, static_cast<long long>(info.st_mtime), info.st_dev, info.st_ino});
     }
     ::closedir(dir);
   }
@@ -98,7 +109,8 @@ std::vector<std::string> pruneReplays(const std::string& folder, std::size_t kee
   std::vector<std::string> removed;
   for (std::size_t i = keep; i < entries.size(); ++i) {
     const std::string path = folder + "/" + entries[i].name;
-    if (std::find(spared.begin(), spared.end(), path) != spared.end()) continue;
+    const std::pair<dev_t, ino_t> file{entries[i].device, entries[i].inode};
+    if (std::find(sparedFiles.begin(), sparedFiles.end(), file) != sparedFiles.end()) continue;
     if (::unlink(path.c_str()) == 0) removed.push_back(entries[i].name);
   }
   return removed;

@@ -24,8 +24,8 @@ inline constexpr std::size_t kReplaysKept = 50;
 std::string newReplayPath(const std::string& folder);
 
 // Removes the oldest replays of the folder past the newest `keep`, passing
-// over those whose paths are in `spared` (the hall of fame's). Gives the
-// names removed.
+// over the files that the paths in `spared` name, however spelt (the hall of
+// fame's). Gives the names removed.
 std::vector<std::string> pruneReplays(const std::string& folder, std::size_t keep,
                                       const std::vector<std::string>& spared);
 

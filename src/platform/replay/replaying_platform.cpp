@@ -1,6 +1,8 @@
 #include "platform/replay/replaying_platform.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "core/control.h"
@@ -38,6 +40,38 @@ bool shows(const Grid& grid, const ScreenText& text) {
 
 constexpr Field kPanelFields[] = {kDate, kCash, kBank, kDebt};
 
+// What a look reads, row by row: the date's label and the date; the
+// statement's label and the play-again question; the save question; bank
+// and debt; cash.
+struct Span {
+  int row, first, last;
+};
+constexpr Span kLookedAt[] = {{2, 3, 20}, {14, 8, 61}, {15, 40, 63}, {16, 8, 35}, {17, 8, 18}};
+constexpr std::size_t kLookedCells = [] {
+  std::size_t cells = 0;
+  for (const Span& span : kLookedAt) cells += static_cast<std::size_t>(span.last - span.first + 1);
+  return cells;
+}();
+
+// Cells without padding: equal bytes are equal cells.
+static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>);
+
+// Whether the cells a look reads are those kept, which then become the grid's.
+bool sameAsKept(const Grid& grid, std::array<Cell, kLookedCells>& kept) {
+  bool same = true;
+  Cell* to = kept.data();
+  for (const Span& span : kLookedAt) {
+    const Cell* from = &grid.at(span.row, span.first);
+    const auto bytes = static_cast<std::size_t>(span.last - span.first + 1) * sizeof(Cell);
+    if (!same || std::memcmp(from, to, bytes) != 0) {
+      same = false;
+      std::memcpy(to, from, bytes);
+    }
+    to += span.last - span.first + 1;
+  }
+  return same;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the end
@@ -45,14 +79,18 @@ constexpr Field kPanelFields[] = {kDate, kCash, kBank, kDebt};
 void GameEndWatch::look() {
   if (last_ == nullptr) return;
   const Grid& grid = *last_;
-  askingToSave_ = shows(grid, kSaveQuestion);
-  askingToPlayAgain_ = shows(grid, kPlayAgain);
-  if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
-    panelShown_ = true;
-    std::size_t at = 0;
-    for (const Field& field : kPanelFields)
-      for (int c = field.col; c < field.col + field.width; ++c)
-        panelCells_[at++] = static_cast<char>(grid.at(field.row, c).code);
+  const bool same = sameAsKept(grid, looked_) && lookedKnown_;
+  lookedKnown_ = true;
+  if (!same) {
+    askingToSave_ = shows(grid, kSaveQuestion);
+    askingToPlayAgain_ = shows(grid, kPlayAgain);
+    if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
+      panelShown_ = true;
+      std::size_t at = 0;
+      for (const Field& field : kPanelFields)
+        for (int c = field.col; c < field.col + field.width; ++c)
+          panelCells_[at++] = static_cast<char>(grid.at(field.row, c).code);
+    }
   }
   if (askingToSave_ && ending_ == Ending::playing) ending_ = Ending::saving;
   // Asked to play again without retiring: the ship went down.
@@ -118,6 +156,12 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
     watch_.input();
   quiet_ = 0;
   paused_ = std::exchange(elapsed_, {});
+  // A key's pace holds the pauses before it; the time was never shorter.
+  const bool key = event.kind == Kind::polledKey || event.kind == Kind::waitedKey ||
+                   event.kind == Kind::timedKey;
+  played_ += key ? std::max<std::chrono::microseconds>(std::chrono::milliseconds(event.delayMillis),
+                                                       paused_)
+                 : paused_;
   // A run of empty polls is given back one poll at a time.
   if (event.kind == Kind::emptyPolls && ++pollsLeft_ < event.count) return event;
   pollsLeft_ = 0;
@@ -134,7 +178,7 @@ void ReplayingPlatform::breakPoint(bool quiet) {
   }
   ++at_;
   quiet_ = 0;
-  elapsed_ = {};
+  played_ += std::exchange(elapsed_, {});
   throw BreakRequest{};
 }
 
@@ -183,6 +227,7 @@ std::optional<Key> ReplayingPlatform::waitKeyFor(std::chrono::microseconds limit
   breakPoint(false);
   const ReplayEvent& event = take({Kind::timedKey, Kind::timedOut}, "waits a while for a key");
   if (event.kind == Kind::timedOut) {
+    played_ += limit;
     if (output_ != nullptr) output_->sleep(limit);
     return std::nullopt;
   }

@@ -32,7 +32,10 @@ class GameEndWatch {
   enum class Ending { playing, saving, saved, retired, sunk };
 
   // The grid stays the console's own: it is read only when it counts.
-  void shown(const Grid& grid) { last_ = &grid; }
+  void shown(const Grid& grid) {
+    if (&grid != last_) lookedKnown_ = false;
+    last_ = &grid;
+  }
   // Before each key, empty poll or timed wait given to the game, when the
   // grid is as the player sees it.
   void input();
@@ -60,6 +63,11 @@ class GameEndWatch {
  private:
   Ending ending_ = Ending::playing;
   const Grid* last_ = nullptr;
+  // The cells read, as the last look found them: most inputs come at a screen
+  // that shows them unchanged (a key refused, a run of polls), which is then
+  // not read again.
+  std::array<Cell, 135> looked_{};  // as many as look() reads
+  bool lookedKnown_ = false;
   bool askingToSave_ = false;
   bool askingToPlayAgain_ = false;
   std::optional<Retirement> retirement_;
@@ -82,6 +90,10 @@ class ReplayingPlatform final : public Platform {
   // Reads the last screen into watch(): once the game has ended.
   void lookAtTheEnd() { watch_.look(); }
   const std::string& gameVersion() const { return replay_.gameVersion; }
+  // The time the recording says has passed from its start to the last event
+  // given back: each key's pace, and before any other event the game's own
+  // pauses, tones and timed waits since the event before.
+  std::chrono::microseconds played() const { return played_; }
   // Throws the divergence of a game that ended before the replay's last event.
   void expectUsedUp() const;
   // The divergence's message, naming the version that recorded the replay
@@ -117,6 +129,7 @@ class ReplayingPlatform final : public Platform {
   std::int32_t quiet_ = 0;                // sleeps, tones and key waits since the last event
   std::chrono::microseconds elapsed_{0};  // recorded time since the last event
   std::chrono::microseconds paused_{0};   // that time, before the event taken
+  std::chrono::microseconds played_{0};
   GameEndWatch watch_;
 };
 

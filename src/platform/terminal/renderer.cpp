@@ -360,7 +360,15 @@ void Renderer::render(const Grid& grid, std::string& out) {
       // the 80x25 area; then every cell is drawn.
       out += esc::kResetAttributes;
       pen_ = Pen{};
-      if (canEraseDisplay()) appendEraseDisplay(out);
+      if (canEraseDisplay()) {
+        appendEraseDisplay(out);
+        // Without colours every blank on black looks as the erase left the
+        // cells: those need nothing more, not even a row's erase.
+        if (colors_ == ColorMode::none) {
+          shown_.cells.fill(Cell{});
+          shownKnown_ = true;
+        }
+      }
     }
     drawChanges(grid, out);
   } else if (mayErase && changedCells(grid) >= kManyChanges) {

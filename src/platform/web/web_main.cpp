@@ -58,15 +58,18 @@ bool holdsAGame(const char* path) {
 
 int play(kl::WebPlatform& platform) {
   if (holdsAGame(kGameReplay)) std::rename(kGameReplay, kGameBeforeReplay);
-  // A recording that cannot be kept never disturbs the game.
-  kl::FileSink sink(kGameReplay);
   int status = 1;
   {
+    // A recording that cannot be kept never disturbs the game.
+    kl::FileSink sink(kGameReplay);
     kl::RecordingPlatform recorder(platform, sink);
     kl::Console console(recorder);
     status = kl::runProgram(console);
     recorder.finish();
   }
+  // The recording closed, it is written out to the browser's storage. With
+  // nothing left to destroy, this wait is called directly, not through the
+  // exceptions' wrapper (scripts/asyncify_only.py says why that matters).
   kl_js_keep_replay();
   return status;
 }

@@ -192,12 +192,15 @@ FileRead WebPlatform::readFile(std::string_view name, std::size_t limit) {
 
 FileWrite WebPlatform::replaceFile(std::string_view name, std::string_view bytes) {
   kl_js_save_used();
-  FileWrite written = files_.replace(name, bytes);
+  // Kept in a member, not a local: with nothing to destroy should the wait
+  // throw, the wait is called directly, not through the exceptions' wrapper
+  // (scripts/asyncify_only.py says why that matters).
+  lastWrite_ = files_.replace(name, bytes);
   // The file is complete in memory; the browser's storage may still refuse
   // it (denied, full). The game goes on and the page says so, offering the
   // file for download.
-  if (written.status == FileStatus::ok) kl_js_sync_saves();
-  return written;
+  if (lastWrite_.status == FileStatus::ok) kl_js_sync_saves();
+  return lastWrite_;
 }
 
 }  // namespace kl

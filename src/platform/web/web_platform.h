@@ -65,6 +65,7 @@ class WebPlatform final : public Platform {
   bool breakPending_ = false;
   Millis toneEnd_ = 0;
   FileStore files_;
+  FileWrite lastWrite_;
 };
 
 }  // namespace kl

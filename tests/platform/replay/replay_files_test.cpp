@@ -51,6 +51,17 @@ TEST_F(ReplayFilesTest, TheOldestArePrunedButTheHallOfFamesStay) {
   EXPECT_TRUE(fs::exists(dir + "/notes.txt"));
   EXPECT_TRUE(fs::is_directory(dir + "/old.replay"));
   EXPECT_TRUE(pruneReplays(dir, 50, spared).empty());
+  // The hall of fame kept the path as the data folder was spelt then.
+  const std::string base = fs::path(dir).filename().string();
+  const std::vector<std::string> spelt = {dir + "//game-149.replay",
+                                          dir + "/../" + base + "/game-148.replay"};
+  removed = pruneReplays(dir, 45, spelt);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"game-145.replay", "game-146.replay",
+                                               "game-147.replay", "game-154.replay"}))
+      << "the newest 45 stay, and the two spelt otherwise";
+  EXPECT_TRUE(fs::exists(dir + "/game-149.replay"));
+  EXPECT_TRUE(fs::exists(dir + "/game-148.replay"));
 }
 
 TEST_F(ReplayFilesTest, ANewNameIsNumberedOnWhenItsSecondIsTaken) {

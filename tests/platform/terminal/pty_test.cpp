@@ -970,6 +970,34 @@ TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
 // plays as before and says why once the terminal is given back.
 // A file size limit (ulimit -f) below the first write: the recording and the
 // save fail like writes on a full disk, and the game goes on to its end.
+// A player's replays folder past its 50: the oldest go once the game shows
+// (its first frame waits for none of that), but for the hall of fame's.
+TEST_F(PtyTest, TheOldestReplaysGoButTheHallOfFamesStay) {
+  TempDir data;
+  const std::filesystem::path folder = data.path + "/kestralombardine/replays";
+  std::filesystem::create_directories(folder);
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::vector<std::string> names;
+  for (int n = 0; n < 60; ++n) {
+    names.push_back("2026-01-01-1200" + std::to_string(10 + n) + ".replay");
+    std::ofstream(folder / names.back()) << "kestralombardine replay 1 game 1.0\n";
+    std::filesystem::last_write_time(folder / names.back(), now - std::chrono::hours(60 - n));
+  }
+  std::ofstream(data.path + "/kestralombardine/hall-of-fame")
+      << "1851\t3\t2e+06\tTAI\t" << (folder / names[0]).string() << "\n";
+  PtyProgram p("xterm-256color", {}, {}, {"XDG_DATA_HOME=" + data.path});
+  waitForFirstScreen(p);
+  p.send("\x03");
+  ASSERT_TRUE(p.waitExit(5s).has_value());
+  // The game's own replay and the newest 49 before it, and the hall of fame's.
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++left;
+  EXPECT_EQ(left, 51u);
+  EXPECT_TRUE(std::filesystem::exists(folder / names[0]));
+  for (int n = 1; n <= 10; ++n) EXPECT_FALSE(std::filesystem::exists(folder / names[n])) << n;
+  EXPECT_TRUE(std::filesystem::exists(folder / names[11]));
+}
+
 TEST_F(PtyTest, AFileSizeLimitFailsWritesWithoutEndingTheGame) {
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -1033,7 +1061,8 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       std::ifstream hall(p.folder() + "/data/kestralombardine/hall-of-fame");
       const std::string line((std::istreambuf_iterator<char>(hall)), {});
       // Beside the retirement, its game's replay, which plays to the same
-      // fortune: --verify says so, and --scores marks it.
+      // fortune: --verify says so. But the game resumed a save made by hand,
+      // which no kept replay wrote: --scores does not mark it verified.
       const std::string entry = "1851\t4\t2e+06\tTAI\t";
       const std::string replays = p.folder() + "/data/kestralombardine/replays/";
       ASSERT_EQ(line.substr(0, entry.size() + replays.size()), entry + replays) << line;
@@ -1053,7 +1082,9 @@ TEST_F(PtyTest, ARetirementEntersTheHallOfFameOrSaysWhyAfterTheGame) {
       };
       EXPECT_EQ(run("--verify '" + replay + "'"),
                 "retired in 4-1851: cash 2000000, bank 0, debt 0, net worth 2000000\n");
-      EXPECT_NE(run("--scores").find("TAI  (replay verified)\n"), std::string::npos);
+      const std::string scores = run("--scores");
+      EXPECT_NE(scores.find("TAI\n"), std::string::npos) << scores;
+      EXPECT_EQ(scores.find("(replay verified)"), std::string::npos) << scores;
       struct stat info {};
       ASSERT_EQ(::stat((p.folder() + "/data/kestralombardine").c_str(), &info), 0);
       EXPECT_EQ(info.st_mode & 0777, 0700u);

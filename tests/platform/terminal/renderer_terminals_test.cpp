@@ -134,15 +134,15 @@ TEST(TerminalEntries, Vt100GetsSpacesForErasesAndNoCursorHiding) {
   for (int col = 1; col <= 20; ++col) grid.at(3, col) = cell('x');
   std::string out;
   renderer.render(grid, out);
-  // Home and ED 0 for the erase, and no DECTCEM for the hidden cursor.
-  EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[H\x1b[J")) << out;
-  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(out.find("?25"), std::string::npos);
-  // A run of blanks inside a row: spaces where xterm gets ECH.
+  // Home and ED 0 for the erase, and no DECTCEM for the hidden cursor; the
+  // rows the erase left blank get nothing more, not even EL.
+  EXPECT_EQ(out, "\x1b[0m\x1b[H\x1b[J\x1b[3H" + std::string(20, 'x'));
+  // A run of blanks inside a row: spaces where xterm gets ECH (the cursor
+  // back from after the x's first).
   for (int col = 5; col <= 14; ++col) grid.at(3, col) = cell(' ');
   out.clear();
   renderer.render(grid, out);
-  EXPECT_EQ(out, "\x1b[3;5H          ");
+  EXPECT_EQ(out, "\x1b[16D          ");
   VtLacks lacks{.eraseCharacters = true, .cursorVisibility = true, .eraseDisplay = true};
   VtScreen vt(kRows, kCols, false, lacks);
   Renderer again(GlyphMode::utf8, ColorMode::none);

@@ -59,6 +59,8 @@ class HeadlessPlatform : public Platform {
   void keepRecords(bool keep) { keepRecords_ = keep; }
 
   std::chrono::microseconds now() const { return now_; }
+  // Time passes for something outside the game: a player thinking.
+  void passTime(std::chrono::microseconds duration) { now_ += duration; }
   const std::vector<ToneRecord>& tones() const { return tones_; }
   const std::vector<std::chrono::microseconds>& sleeps() const { return sleeps_; }
   const std::vector<KeyWaitRecord>& keyWaits() const { return keyWaits_; }
