@@ -20,9 +20,9 @@
 #include "flow/program.h"
 #include "platform/replay/recording_platform.h"
 #include "platform/replay/replaying_platform.h"
-#include "programs/verify.h"
 #include "platform/terminal/cast_platform.h"
 #include "platform/terminal/renderer.h"
+#include "programs/verify.h"
 #include "support/headless/headless_platform.h"
 #include "support/random_keys.h"
 

@@ -18,6 +18,7 @@
 #include "platform/replay/replay_files.h"
 #include "platform/terminal/terminal_platform.h"
 #include "programs/command_line.h"
+#include "programs/hall_of_fame_client.h"
 #include "programs/replay_commands.h"
 
 namespace {
@@ -59,15 +60,11 @@ int printScores() {
           best, folder.empty() ? std::string() : folder + "/" + kl::kReplaysFolderName)));
 }
 
-// What the game's last screen said, for the shell's screen that comes back
-// in its place: the last message, then where the game was saved or that it
-// was not.
-std::vector<std::string> endingLines(const kl::ProgramEnding& ending, const std::string& savedTo) {
-  std::vector<std::string> lines;
-  if (!ending.lastWords.empty()) lines.push_back(kl::printable(ending.lastWords));
-  lines.push_back(savedTo.empty() ? std::string("The game was not saved.")
-                                  : "The game is saved in " + kl::printable(savedTo) + ".");
-  return lines;
+// The closing line for the shell's screen: where the game was saved, or
+// that it was not.
+std::string savedLine(const std::string& savedTo) {
+  return savedTo.empty() ? std::string("The game was not saved.")
+                         : "The game is saved in " + kl::printable(savedTo) + ".";
 }
 
 }  // namespace
@@ -86,7 +83,27 @@ int main(int argc, char** argv) {
       case kl::CommandLine::Action::version:
         return print(kl::versionText());
       case kl::CommandLine::Action::scores:
-        return printScores();
+      case kl::CommandLine::Action::submit: {
+        // The server's address: the option's, else the variable's.
+        std::string server = line.server;
+        const char* variable = std::getenv("KESTRALOMBARDINE_SERVER");
+        if (server.empty() && variable != nullptr && variable[0] != '\0') {
+          if (const std::string problem = kl::serverAddressProblem(variable); !problem.empty()) {
+            std::cerr << "kestralombardine: KESTRALOMBARDINE_SERVER must be " << problem << '\n';
+            return 2;
+          }
+          server = variable;
+        }
+        const bool utf8 = kl::glyphModeFromLocale() == kl::GlyphMode::utf8;
+        if (line.action == kl::CommandLine::Action::scores)
+          return server.empty() ? printScores() : kl::sharedScoresCommand(server, utf8);
+        if (server.empty()) {
+          std::cerr << "kestralombardine: --submit needs a server: --server URL or "
+                       "KESTRALOMBARDINE_SERVER=URL\n";
+          return 2;
+        }
+        return kl::submitCommand(line.submitFile, server, kl::userDataFolder(), utf8);
+      }
       case kl::CommandLine::Action::refuse:
         std::cerr << "kestralombardine: " << line.error << " (see --help)\n";
         return 2;
@@ -105,7 +122,9 @@ int main(int argc, char** argv) {
     options.keepScreen = line.keepScreen;
     if (line.action == kl::CommandLine::Action::replay) return kl::watchCommand(line, options);
     // The save folder is made ready before the terminal is taken, so that a
-    // folder that cannot hold saves is refused like a wrong option.
+    // folder that cannot hold saves is refused like a wrong option. One that
+    // is only read (a read-only medium) is taken as the current folder is:
+    // its game resumes, and a save there fails back to the question.
     const kl::SaveFolder saves =
         kl::saveFolderFor(line, std::getenv("KESTRALOMBARDINE_SAVE_DIR"), options.hallOfFameFolder);
     if (saves.path.empty()) {
@@ -113,9 +132,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (const std::string problem =
-            saves.named
-                ? kl::prepareFolder(saves.path, saves.isDataFolder ? kl::kDataFolderMode : 0777)
-                : "";
+            saves.named ? kl::prepareFolder(saves.path,
+                                            saves.isDataFolder ? kl::kDataFolderMode : 0777, false)
+                        : "";
         !problem.empty()) {
       std::cerr << "kestralombardine: cannot keep saves in '" << kl::printable(saves.path)
                 << "': " << kl::printable(problem) << '\n';
@@ -144,7 +163,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings = recording.finish();
     for (std::string& warning : platform->takeWarnings()) warnings.push_back(std::move(warning));
     const std::vector<kl::Retirement> late = platform->takeLateRetirements();
-    platform->sayAtEnd(endingLines(ending, platform->savedTo()));
+    platform->sayAtEnd(kl::printable(ending.lastWords), {savedLine(platform->savedTo())});
     platform.reset();
     for (std::string& warning : kl::enterLateRetirements(options.hallOfFameFolder, late, [] {
            std::cerr << "kestralombardine: waiting for another game to let go of the hall of "

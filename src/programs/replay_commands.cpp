@@ -1,13 +1,18 @@
 #include "programs/replay_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <streambuf>
 #include <utility>
 
 #include "core/console.h"
@@ -29,8 +34,9 @@ void complain(const std::string& path, const std::string& what) {
   std::cerr << "kestralombardine: " << printable(path) << ": " << printable(what) << '\n';
 }
 
-// The replay in the file, or nothing after a line on standard error.
-std::optional<Replay> loadReplay(const std::string& path) {
+// The replay in the file, or nothing after a line on standard error; its
+// bytes too, where asked for.
+std::optional<Replay> loadReplay(const std::string& path, std::string* bytes = nullptr) {
   ReplayFile file = readReplayFile(path);
   if (!file.error.empty()) {
     complain(path, file.error);
@@ -41,6 +47,7 @@ std::optional<Replay> loadReplay(const std::string& path) {
     complain(path, replay.error);
     return std::nullopt;
   }
+  if (bytes != nullptr) *bytes = std::move(file.bytes);
   return replay;
 }
 
@@ -58,8 +65,11 @@ struct Played {
   std::string divergence;
   // What the screen ended with, for the shell's screen after.
   std::string lastWords;
+  // Whether the replay played to its end or the game's, so that its result
+  // can be told.
+  bool playedThrough = false;
 };
-Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
+Played play(Replay replay, Platform& output, bool holdTheEnd) {
   ReplayingPlatform replaying(std::move(replay), &output);
   Console con(replaying);
   Played played;
@@ -68,22 +78,101 @@ Played play(Replay replay, Platform& output, bool waitAtTheEnd) {
     played.status = ending.status;
     played.lastWords = ending.lastWords;
     replaying.expectUsedUp();
+    played.playedThrough = true;
   } catch (const ReplayEnded&) {
     con.writeFailure(kRecordingEnds);
     played.lastWords = kRecordingEnds;
     played.status = 0;
-    // A moment to read it, or a key (Ctrl+C too).
-    try {
-      if (waitAtTheEnd) output.waitKeyFor(std::chrono::seconds(5));
-    } catch (const WatchEnded&) {
-    }
+    played.playedThrough = true;
   } catch (const WatchEnded& ended) {
+    // The watcher asked to stop: nothing to hold.
     played.status = ended.broken ? 130 : 0;
+    return played;
   } catch (const ReplayDivergence& divergence) {
     played.status = 3;
     played.divergence = replaying.told(divergence);
   }
+  // The last screen stays until a key, however fast the replay went; q and
+  // Ctrl+C end it as any key does.
+  if (holdTheEnd) {
+    try {
+      output.waitKey();
+    } catch (const WatchEnded& ended) {
+      if (ended.broken) played.status = 130;
+    }
+  }
   return played;
+}
+
+// An output stream's buffer over a file already opened: the cast's file is
+// opened by hand, so that a pipe or a device is seen before anything waits
+// on it.
+class FileOutBuffer : public std::streambuf {
+ public:
+  explicit FileOutBuffer(int fd) : fd_(fd) {
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+  }
+  FileOutBuffer(const FileOutBuffer&) = delete;
+  FileOutBuffer& operator=(const FileOutBuffer&) = delete;
+  ~FileOutBuffer() override {
+    sync();
+    ::close(fd_);
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  bool drain() {
+    const char* at = pbase();
+    while (at < pptr()) {
+      const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += n;
+    }
+    setp(buffer_.data(), buffer_.data() + buffer_.size());
+    return true;
+  }
+
+  int fd_;
+  std::array<char, 1 << 16> buffer_{};
+};
+
+// The cast's file, new or a regular one emptied; else -1 after a line on
+// standard error. A pipe nobody reads would hold the program for ever, and a
+// device is no place for a file.
+int openCast(const std::string& path) {
+  constexpr const char* kNotAFile = "is not a regular file: the cast goes into a file";
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    complain(path, kNotAFile);
+    return -1;
+  }
+  // Not blocking to open, in case a pipe took the name meanwhile.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    complain(path, std::string("cannot be written: ") + std::strerror(errno));
+    return -1;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    complain(path, kNotAFile);
+    return -1;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    complain(path, std::string("cannot be written: ") + std::strerror(errno));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace
@@ -105,7 +194,8 @@ int verifyCommand(const CommandLine& line) {
 
 int watchCommand(const CommandLine& line, const TerminalOptions& options) {
   // Read first: a file that is no replay never takes the terminal.
-  std::optional<Replay> replay = loadReplay(line.replayFile);
+  std::string bytes;
+  std::optional<Replay> replay = loadReplay(line.replayFile, &bytes);
   if (!replay) return 1;
   std::unique_ptr<TerminalPlatform> terminal;
   try {
@@ -119,7 +209,13 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
     WatchingPlatform watching(*terminal, line.speed);
     played = play(std::move(*replay), watching, true);
   }
-  if (!played.lastWords.empty()) terminal->sayAtEnd({played.lastWords});
+  // How the game ended, in --verify's words, which read the game's own state.
+  std::vector<std::string> lines;
+  if (played.playedThrough) {
+    if (const VerifyResult result = verifyReplay(bytes); result.status == 0)
+      lines.push_back("End of the replay: " + printable(result.line) + ".");
+  }
+  terminal->sayAtEnd(printable(played.lastWords), lines);
   terminal.reset();
   if (!played.divergence.empty()) complain(line.replayFile, played.divergence);
   return played.status;
@@ -136,11 +232,10 @@ int castCommand(const CommandLine& line) {
     complain(line.castFile, "is the replay itself: the cast goes into another file");
     return 1;
   }
-  std::ofstream out(line.castFile, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    complain(line.castFile, "cannot be written");
-    return 1;
-  }
+  const int fd = openCast(line.castFile);
+  if (fd < 0) return 1;
+  FileOutBuffer buffer(fd);
+  std::ostream out(&buffer);
   Played played;
   {
     CastPlatform cast(out);
@@ -157,23 +252,31 @@ int castCommand(const CommandLine& line) {
 
 std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements,
                                       const std::string& replaysFolder) {
-  // Every kept replay, for the saves its games wrote, and the retirements'.
-  std::vector<std::string> paths;
+  std::map<std::string, VerifyResult> verified;
+  const auto verify = [&](const std::string& path, bool onlyIfItSaved) {
+    if (verified.contains(path)) return;
+    const ReplayFile file = readReplayFile(path);
+    VerifyResult result;
+    result.status = 1;
+    if (file.error.empty()) {
+      // A replay that never wrote a file proves no save: not worth playing.
+      const Replay replay = parseReplay(file.bytes);
+      const bool wrote = std::any_of(replay.events.begin(), replay.events.end(), [](auto& e) {
+        return e.kind == ReplayEvent::Kind::fileWrite && e.status == FileStatus::ok;
+      });
+      if (!onlyIfItSaved || wrote) result = verifyReplay(file.bytes);
+    }
+    verified[path] = std::move(result);
+  };
+  for (const Retirement& r : retirements)
+    if (!r.replay.empty()) verify(r.replay, false);
+  // Every kept replay, for the saves its games wrote.
   std::error_code error;
   if (!replaysFolder.empty()) {
-    for (const auto& entry : std::filesystem::directory_iterator(replaysFolder, error)) {
-      if (entry.path().extension() == kReplayExtension) paths.push_back(entry.path().string());
+    for (std::filesystem::directory_iterator at(replaysFolder, error), end; !error && at != end;
+         at.increment(error)) {
+      if (at->path().extension() == kReplayExtension) verify(at->path().string(), true);
     }
-  }
-  for (const Retirement& r : retirements)
-    if (!r.replay.empty()) paths.push_back(r.replay);
-  std::map<std::string, VerifyResult> verified;
-  for (const std::string& path : paths) {
-    if (verified.contains(path)) continue;
-    const ReplayFile file = readReplayFile(path);
-    VerifyResult unread;
-    unread.status = 1;
-    verified[path] = file.error.empty() ? verifyReplay(file.bytes) : unread;
   }
   std::vector<VerifyResult> all;
   for (auto& [path, result] : verified)

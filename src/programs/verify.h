@@ -29,6 +29,14 @@ struct VerifyBudget {
   std::chrono::milliseconds maxCpu{0};
 };
 
+// A shared board's limits (docs/verification.md): 256 KiB holds a few
+// thousand months of real play; a million events take a few hundred
+// milliseconds and stop a run of empty polls that claims a billion.
+inline constexpr VerifyBudget kServerBudget{.maxBytes = 256 * 1024,
+                                            .maxEvents = 1'000'000,
+                                            .maxMonths = 5'000,
+                                            .maxCpu = std::chrono::milliseconds(1000)};
+
 // One game of the replay: a yes to PLAY AGAIN begins another. The numbers
 // are the game's own, read from its state, never from the screen.
 struct GameRecord {

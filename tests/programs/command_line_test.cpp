@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,7 +80,8 @@ TEST(CommandLine, SaveFolderOptionsAndScores) {
       {{"--xdg-save-dir", "--save-dir", "a"}, Action::play, SaveIn::folder, "a", ""},
       {{"--save-dir", "a", "--xdg-save-dir"}, Action::play, SaveIn::dataFolder, "", ""},
       {{"--scores"}, Action::scores, SaveIn::unset, "", ""},
-      {{"--mute", "--scores", "--bogus"}, Action::scores, SaveIn::unset, "", ""},
+      {{"--mute", "--scores"}, Action::scores, SaveIn::unset, "", ""},
+      {{"--scores", "--bogus"}, Action::refuse, SaveIn::unset, "", "unknown option '--bogus'"},
       {{"--save-dir"}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
       {{"--save-dir="}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
       {{"--save-dir", ""}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
@@ -212,8 +214,125 @@ TEST(CommandLine, ReplayOptionsAndTheirMistakes) {
   EXPECT_TRUE(parse({"--no-record"}).noRecord);
 }
 
+TEST(CommandLine, SubmitAndServerOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    std::string submitFile;
+    std::string server;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--submit"}, Action::submit, "", "", ""},
+      {{"--submit", "a.replay"}, Action::submit, "a.replay", "", ""},
+      {{"--submit=a.replay", "--server", "https://hall.example/"},
+       Action::submit,
+       "a.replay",
+       "https://hall.example/",
+       ""},
+      // The file may be left out: an option after it is no file.
+      {{"--submit", "--server=http://127.0.0.1:8080"},
+       Action::submit,
+       "",
+       "http://127.0.0.1:8080",
+       ""},
+      {{"--scores", "--server", "HTTP://Hall.example/hof"},
+       Action::scores,
+       "",
+       "HTTP://Hall.example/hof",
+       ""},
+      {{"--server", "http://h", "--scores"}, Action::scores, "", "http://h", ""},
+      {{"--submit="}, Action::refuse, "", "", "--submit= needs a file"},
+      {{"--submit", "a", "b"}, Action::refuse, "", "", "unexpected argument 'b'"},
+      {{"--server", "http://h"}, Action::refuse, "", "", "--server goes with --submit or --scores"},
+      {{"--replay", "a", "--server", "http://h"},
+       Action::refuse,
+       "",
+       "",
+       "--server goes with --submit or --scores"},
+      {{"--submit", "--server"}, Action::refuse, "", "", "--server needs a server's address"},
+      {{"--scores", "--server", "hall.example"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'hall.example'"},
+      {{"--scores", "--server", "ftp://hall.example"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'ftp://hall.example'"},
+      {{"--scores", "--server", "http://"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://'"},
+      {{"--scores", "--server", "http://h/?board=x"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h/?board=x'"},
+      {{"--scores", "--server", "http://h\x1b[2J"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h\\x1b[2J'"},
+      {{"--scores", "--server", "http://h\r\nX-Evil: 1"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h\\x0d\\x0aX-Evil: 1'"},
+      {{"--submit", "--verify", "a"},
+       Action::refuse,
+       "",
+       "",
+       "--submit and --verify cannot go together"},
+      {{"--scores", "--submit"},
+       Action::refuse,
+       "",
+       "",
+       "--scores and --submit cannot go together"},
+      {{"--submit", "--record", "r"}, Action::refuse, "", "", "--record goes with play only"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.args);
+    std::string words;
+    for (const std::string_view w : c.args) words += std::string(w) + " ";
+    EXPECT_EQ(line.action, c.action) << words;
+    EXPECT_EQ(line.error, c.error) << words;
+    if (c.action != Action::refuse) {
+      EXPECT_EQ(line.submitFile, c.submitFile) << words;
+      EXPECT_EQ(line.server, c.server) << words;
+    }
+  }
+}
+
+// Whether text names the option whole: "--version" is not named by
+// "--version-long", nor "\\-\\-version" by "\\-\\-version\\-long" in roff.
+bool namesWhole(std::string_view text, std::string_view name) {
+  const auto goesOn = [&](std::size_t at) {
+    if (at >= text.size()) return false;
+    const char c = text[at];
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || text.substr(at, 2) == "\\-";
+  };
+  for (std::size_t at = text.find(name); at != std::string_view::npos;
+       at = text.find(name, at + 1)) {
+    const bool startsHere =
+        at == 0 || (!std::isalnum(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != '-');
+    if (startsHere && !goesOn(at + name.size())) return true;
+  }
+  return false;
+}
+
+TEST(CommandLine, NamesWholeMatchesWholeOptionsOnly) {
+  EXPECT_FALSE(namesWhole("see --version-long", "--version"));
+  EXPECT_FALSE(namesWhole("\\-\\-version\\-long", "\\-\\-version"));
+  EXPECT_FALSE(namesWhole("x--version", "--version"));
+  EXPECT_TRUE(namesWhole("--version-long and `--version`", "--version"));
+  EXPECT_TRUE(namesWhole(".B \\-\\-version\n", "\\-\\-version"));
+}
+
 // Every option of the table is in --help, the README and the manual page,
-// with its argument.
+// with its argument; --help's lines end by column 80.
 TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
   const auto fileText = [](const char* path) {
     std::ifstream in(std::string(KL_SOURCE_DIR) + "/" + path);
@@ -236,9 +355,11 @@ TEST(CommandLine, HelpReadmeAndManualNameEveryOption) {
     const std::string listed =
         option.alias.empty() ? spelled : std::string(option.alias) + ", " + spelled;
     EXPECT_NE(help.find("  " + listed), std::string::npos) << listed;
-    EXPECT_NE(readme.find(std::string(option.name)), std::string::npos) << option.name;
-    EXPECT_NE(manual.find(roff(option.name)), std::string::npos) << option.name;
+    EXPECT_TRUE(namesWhole(readme, option.name)) << option.name;
+    EXPECT_TRUE(namesWhole(manual, roff(option.name))) << option.name;
   }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   for (const char* text :
        {"KESTRALOMBARDINE_MUTE", "NO_COLOR", "NAM$.DAT", "KESTRALOMBARDINE_SAVE_DIR",
         "~/.local/share/kestralombardine", "replays/", "  0 ", "  1 ", "  2 ", "  3 ", "  130 "}) {

@@ -80,7 +80,7 @@ TEST(VerifyTest, AnHonestRetirementRanksAndTheGameAfterItIsReportedToo) {
 
 TEST(VerifyTest, TheHonestGamesVerifyToTheirResults) {
   const std::vector<std::string> names = goldenGameNames(kHonest);
-  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.size(), 6u);
   for (const std::string& name : names) {
     const VerifyResult result = verifyFile(kHonest / (name + ".replay"));
     EXPECT_EQ(result.status, 0) << name;
@@ -120,6 +120,25 @@ TEST(VerifyTest, ASaveWrittenAtTheSaveQuestionProvesTheGameThatResumesIt) {
   EXPECT_EQ(resumed.games[0].monthsPlayed, 14) << "3-1851 counts the months saved before";
   // The golden games are the same two: the save is the one pirates-beaten wrote.
   EXPECT_EQ(verifyFile(kGolden / "resume.replay").games[0].resumedFrom, saved.savesWritten[0]);
+}
+
+TEST(VerifyTest, ASecondSittingRanksOnceTheFirstIsSeen) {
+  const VerifyResult first = verifyFile(kHonest / "saved-rich.replay");
+  const VerifyResult second = verifyFile(kHonest / "resumed-rich.replay");
+  ASSERT_EQ(first.status, 0) << first.line;
+  ASSERT_EQ(second.status, 0) << second.line;
+  ASSERT_EQ(second.games.size(), 1u);
+  const GameRecord& retired = second.games[0];
+  EXPECT_EQ(retired.ending, "retired");
+  EXPECT_TRUE(retired.clockAgrees);
+  EXPECT_EQ(unrankedReason(retired, never), kUnprovedSave);
+  EXPECT_TRUE(savesAreProved(first, never));
+  ASSERT_EQ(first.savesWritten.size(), 1u);
+  EXPECT_EQ(retired.resumedFrom, first.savesWritten[0]);
+  const SaveProofs proofs = provedSaves({second, first});
+  EXPECT_EQ(unrankedReason(retired, proofs.isProved()), "");
+  // The months of the first sitting count.
+  EXPECT_EQ(retired.monthsPlayed, 11);
 }
 
 TEST(VerifyTest, ARetirementFromASaveRanksOnlyWhenTheSaveIsProved) {

@@ -311,7 +311,7 @@ FileWrite FileStore::replace(std::string_view name, std::string_view bytes) {
   return {};
 }
 
-std::string prepareFolder(const std::string& path, mode_t mode) {
+std::string prepareFolder(const std::string& path, mode_t mode, bool written) {
   if (path.empty()) return std::strerror(ENOENT);
   // Each missing folder on the way, from the top down; one that exists is
   // checked only at the end.
@@ -328,7 +328,8 @@ std::string prepareFolder(const std::string& path, mode_t mode) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
   if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
-  if (::access(path.c_str(), R_OK | W_OK | X_OK) != 0) return std::strerror(errno);
+  if (::access(path.c_str(), written ? R_OK | W_OK | X_OK : R_OK | X_OK) != 0)
+    return std::strerror(errno);
   return {};
 }
 

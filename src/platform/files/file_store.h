@@ -52,9 +52,9 @@ FileStatus fileStatusFromErrno(int error);
 std::string writeFailureReason(int error);
 
 // Makes the folder and any missing parents (new ones with `mode`, less the
-// umask), and checks that files can be read and written in it. Empty when
-// they can, else the system's reason ("Permission denied").
-std::string prepareFolder(const std::string& path, mode_t mode);
+// umask), and checks that files can be read in it and, if `written`, written.
+// Empty when they can, else the system's reason ("Permission denied").
+std::string prepareFolder(const std::string& path, mode_t mode, bool written = true);
 
 // The program's folder in the user's data folder: $XDG_DATA_HOME/kestralombardine,
 // or ~/.local/share/kestralombardine where that is unset or not absolute.

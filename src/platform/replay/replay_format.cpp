@@ -106,6 +106,17 @@ class Reader {
     if (token.size() > shown.size()) shown += "...";
     return fail("line " + std::to_string(line_) + ": damaged: '" + shown + "' " + std::string(why));
   }
+  bool strayByte(unsigned char byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+    return fail("line " + std::to_string(line_) + ": damaged: a byte no replay holds (" + hex +
+                ")");
+  }
+  // A CR counts only as the first half of a CR LF line end.
+  bool lineEndAt(std::size_t at) const {
+    return bytes_[at] == '\n' ||
+           (bytes_[at] == '\r' && at + 1 < bytes_.size() && bytes_[at + 1] == '\n');
+  }
   bool readHeader(std::string_view first);
   bool readToken(std::string_view token);
   bool readKey(std::string_view& rest, Key& key);
@@ -277,6 +288,10 @@ bool Reader::readHeader(std::string_view first) {
   if (!first.starts_with(magic))
     return fail("not a replay: it does not begin with '" + magic + "'");
   std::string_view rest = first.substr(magic.size());
+  // The version is written back as it was read: no byte in it that a
+  // reader would take otherwise.
+  for (const char c : rest)
+    if (c < 0x20 || c > 0x7e) return strayByte(static_cast<unsigned char>(c));
   const std::size_t space = rest.find(' ');
   std::int64_t format = 0;
   if (!readNumber(rest.substr(0, space), kReplayNumberLimit, format) || format == 0)
@@ -339,19 +354,16 @@ Replay Reader::read() {
       ++at;
       continue;
     }
-    if (c == ' ' || c == '\r') {
+    if (c == ' ' || lineEndAt(at)) {
       ++at;
       continue;
     }
     std::size_t end = at;
-    while (end < bytes_.size() && bytes_[end] != ' ' && bytes_[end] != '\n' && bytes_[end] != '\r')
-      ++end;
+    while (end < bytes_.size() && bytes_[end] != ' ' && !lineEndAt(end)) ++end;
     const std::string_view token = bytes_.substr(at, end - at);
     for (const char b : token) {
       if (!plain(static_cast<unsigned char>(b)) && b != ',' && b != '\\') {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(b));
-        fail("line " + std::to_string(line_) + ": damaged: a byte no replay holds (" + hex + ")");
+        strayByte(static_cast<unsigned char>(b));
         return replay_;
       }
     }
@@ -416,15 +428,15 @@ std::string describeReplayEvent(const ReplayEvent& event) {
     case Kind::emptyPolls:
       return "a poll that found no key";
     case Kind::polledKey:
-      return keyName(event.key) + ", found by a poll";
+      return "a poll that found " + keyName(event.key);
     case Kind::waitedKey:
-      return keyName(event.key) + ", waited for";
+      return "a wait that took " + keyName(event.key);
     case Kind::timedKey:
-      return keyName(event.key) + ", within a timed wait";
+      return "a timed wait that took " + keyName(event.key);
     case Kind::timedOut:
       return "a timed wait that ran out";
     case Kind::clock:
-      return "the clock's reading " + std::to_string(event.count);
+      return "a clock reading of " + std::to_string(event.count);
     case Kind::fileRead:
       return "a file read";
     case Kind::fileWrite:

@@ -1,8 +1,6 @@
 #include "platform/replay/replaying_platform.h"
 
 #include <algorithm>
-#include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "core/control.h"
@@ -17,18 +15,8 @@ struct ScreenText {
   int row, col;
   std::string_view text;
 };
-constexpr ScreenText kDateLabel{2, 3, "Date"};
-constexpr ScreenText kFinancialLabel{14, 8, "Financial Statement:"};
 constexpr ScreenText kSaveQuestion{15, 40, "Do you want to save, Y/N"};
 constexpr ScreenText kPlayAgain{14, 46, "PLAY AGAIN ....."};
-// The status panel's fields: the date after its label, then bank, debt, cash.
-struct Field {
-  int row, col, width;
-};
-constexpr Field kDate{2, 7, 14};
-constexpr Field kBank{16, 8, 11};
-constexpr Field kDebt{16, 25, 11};
-constexpr Field kCash{17, 8, 11};
 
 bool shows(const Grid& grid, const ScreenText& text) {
   for (std::size_t i = 0; i < text.text.size(); ++i)
@@ -38,75 +26,18 @@ bool shows(const Grid& grid, const ScreenText& text) {
   return true;
 }
 
-constexpr Field kPanelFields[] = {kDate, kCash, kBank, kDebt};
-
-// What a look reads, row by row: the date's label and the date; the
-// statement's label and the play-again question; the save question; bank
-// and debt; cash.
-struct Span {
-  int row, first, last;
-};
-constexpr Span kLookedAt[] = {{2, 3, 20}, {14, 8, 61}, {15, 40, 63}, {16, 8, 35}, {17, 8, 18}};
-constexpr std::size_t kLookedCells = [] {
-  std::size_t cells = 0;
-  for (const Span& span : kLookedAt) cells += static_cast<std::size_t>(span.last - span.first + 1);
-  return cells;
-}();
-
-// Cells without padding: equal bytes are equal cells.
-static_assert(sizeof(Cell) == 4 && std::is_trivially_copyable_v<Cell>);
-
-// Whether the cells a look reads are those kept, which then become the grid's.
-bool sameAsKept(const Grid& grid, std::array<Cell, kLookedCells>& kept) {
-  bool same = true;
-  Cell* to = kept.data();
-  for (const Span& span : kLookedAt) {
-    const Cell* from = &grid.at(span.row, span.first);
-    const auto bytes = static_cast<std::size_t>(span.last - span.first + 1) * sizeof(Cell);
-    if (!same || std::memcmp(from, to, bytes) != 0) {
-      same = false;
-      std::memcpy(to, from, bytes);
-    }
-    to += span.last - span.first + 1;
-  }
-  return same;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the end
 
 void GameEndWatch::look() {
   if (last_ == nullptr) return;
-  const Grid& grid = *last_;
-  const bool same = sameAsKept(grid, looked_) && lookedKnown_;
-  lookedKnown_ = true;
-  if (!same) {
-    askingToSave_ = shows(grid, kSaveQuestion);
-    askingToPlayAgain_ = shows(grid, kPlayAgain);
-    if (shows(grid, kDateLabel) && shows(grid, kFinancialLabel)) {
-      panelShown_ = true;
-      std::size_t at = 0;
-      for (const Field& field : kPanelFields)
-        for (int c = field.col; c < field.col + field.width; ++c)
-          panelCells_[at++] = static_cast<char>(grid.at(field.row, c).code);
-    }
-  }
+  // Two questions, each told from its first cell at almost every look.
+  askingToSave_ = shows(*last_, kSaveQuestion);
+  askingToPlayAgain_ = shows(*last_, kPlayAgain);
   if (askingToSave_ && ending_ == Ending::playing) ending_ = Ending::saving;
   // Asked to play again without retiring: the ship went down.
   if (askingToPlayAgain_ && ending_ == Ending::playing) ending_ = Ending::sunk;
-}
-
-std::optional<GameEndWatch::Panel> GameEndWatch::panel() const {
-  if (!panelShown_) return std::nullopt;
-  std::string texts[4];
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const auto width = static_cast<std::size_t>(kPanelFields[i].width);
-    texts[i].assign(panelCells_.data() + at, width);
-    at += width;
-  }
-  return Panel{texts[0], texts[1], texts[2], texts[3]};
 }
 
 void GameEndWatch::input() {
@@ -134,13 +65,14 @@ ReplayingPlatform::ReplayingPlatform(Replay replay, Platform* output)
 void ReplayingPlatform::expectUsedUp() const {
   if (const ReplayEvent* left = next()) {
     throw ReplayDivergence{"line " + std::to_string(left->line) +
-                           ": the game ended where the replay holds " + describeReplayEvent(*left)};
+                           ": the game has ended, but the replay's next event is " +
+                           describeReplayEvent(*left)};
   }
 }
 
 std::string ReplayingPlatform::told(const ReplayDivergence& divergence) const {
   if (gameVersion() == kl::gameVersion()) return divergence.message;
-  return divergence.message + " (recorded by version " + gameVersion() + ")";
+  return divergence.message + " (the replay was recorded by version " + gameVersion() + ")";
 }
 
 const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, const char* asking) {
@@ -148,7 +80,7 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
   const ReplayEvent& event = replay_.events[at_];
   if (std::find(kinds.begin(), kinds.end(), event.kind) == kinds.end()) {
     throw ReplayDivergence{"line " + std::to_string(event.line) + ": the game " + asking +
-                           " where the replay holds " + describeReplayEvent(event)};
+                           ", but the replay's next event is " + describeReplayEvent(event)};
   }
   // The console shows its grid before every read of the keyboard, so the
   // grid is then what the player sees; not so before the clock or a file.
@@ -217,9 +149,10 @@ void ReplayingPlatform::waitForKey() {
   const ReplayEvent& event = replay_.events[at_];
   if (event.kind != Kind::polledKey && event.kind != Kind::waitedKey &&
       event.kind != Kind::breakRequest) {
-    throw ReplayDivergence{"line " + std::to_string(event.line) +
-                           ": the game waits for a key to be typed where the replay holds " +
-                           describeReplayEvent(event)};
+    throw ReplayDivergence{
+        "line " + std::to_string(event.line) +
+        ": the game waits for a key to be typed, but the replay's next event is " +
+        describeReplayEvent(event)};
   }
 }
 

@@ -4,7 +4,6 @@
 // screen to watch on, at the recorded pace) and nowhere otherwise. Nothing
 // is read from or written to disk: file reads and writes give what they gave
 // when the game was recorded.
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -32,10 +31,7 @@ class GameEndWatch {
   enum class Ending { playing, saving, saved, retired, sunk };
 
   // The grid stays the console's own: it is read only when it counts.
-  void shown(const Grid& grid) {
-    if (&grid != last_) lookedKnown_ = false;
-    last_ = &grid;
-  }
+  void shown(const Grid& grid) { last_ = &grid; }
   // Before each key, empty poll or timed wait given to the game, when the
   // grid is as the player sees it.
   void input();
@@ -53,29 +49,14 @@ class GameEndWatch {
   const std::optional<Retirement>& retirement() const { return retirement_; }
   // Every retirement of the replay's games, in order.
   const std::vector<Retirement>& retirements() const { return retirements_; }
-  // The status panel as last shown: the date and the three sums, as text;
-  // empty before the main screen first showed.
-  struct Panel {
-    std::string date, cash, bank, debt;
-  };
-  std::optional<Panel> panel() const;
 
  private:
   Ending ending_ = Ending::playing;
   const Grid* last_ = nullptr;
-  // The cells read, as the last look found them: most inputs come at a screen
-  // that shows them unchanged (a key refused, a run of polls), which is then
-  // not read again.
-  std::array<Cell, 135> looked_{};  // as many as look() reads
-  bool lookedKnown_ = false;
   bool askingToSave_ = false;
   bool askingToPlayAgain_ = false;
   std::optional<Retirement> retirement_;
   std::vector<Retirement> retirements_;
-  // The panel's cells as last shown, kept as they are: read at every show,
-  // made into text only at the end.
-  std::array<char, 47> panelCells_{};
-  bool panelShown_ = false;
 };
 
 class ReplayingPlatform final : public Platform {

@@ -99,10 +99,12 @@ class TerminalPlatform final : public Platform {
   // Retirements that found the hall of fame locked by another game all the
   // while; they are entered once the game is over (enterLateRetirements).
   std::vector<Retirement> takeLateRetirements() { return std::exchange(lateRetirements_, {}); }
-  // Lines for the shell's screen once it is back at the end, where the game
-  // played on the alternate screen: what its last screen said. Each of
-  // printable characters.
-  void sayAtEnd(const std::vector<std::string>& lines) { session_.sayAtEnd(lines); }
+  // Lines for the shell's screen once it is back at the end: the last words
+  // of the game's last screen (where that screen does not stay), then the
+  // closing lines. Each of printable characters.
+  void sayAtEnd(const std::string& lastWords, const std::vector<std::string>& lines) {
+    session_.sayAtEnd(lastWords, lines);
+  }
   // Where the save that ended the program went: the full path of a file
   // written with no key taken after it; empty when there is none.
   const std::string& savedTo() const { return savedTo_; }

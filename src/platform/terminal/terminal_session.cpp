@@ -238,9 +238,13 @@ void TerminalSession::enterScreen() {
   }
 }
 
-void TerminalSession::sayAtEnd(const std::vector<std::string>& lines) {
+void TerminalSession::sayAtEnd(const std::string& lastWords,
+                               const std::vector<std::string>& lines) {
   farewell_.clear();
-  if (!alternateScreen_) return;
+  if (alternateScreen_ && !lastWords.empty()) {
+    farewell_ += lastWords;
+    farewell_ += esc::kNewLine;
+  }
   for (const std::string& line : lines) {
     farewell_ += line;
     farewell_ += esc::kNewLine;

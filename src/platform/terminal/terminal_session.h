@@ -66,17 +66,18 @@ class TerminalSession {
   Size size() const;
 
   // Asks the terminal to take the wanted size (xterm's window operation,
-  // which VTE's terminals honour too and others ignore) and to go back to
+  // which some terminals honour and others ignore) and to go back to
   // `old` at the end. The answer, if any, comes as a resize.
   void askForSize(Size wanted, Size old);
 
   // Whether the game plays on the alternate screen, so that the shell's
   // screen comes back as it was.
   bool onAlternateScreen() const { return alternateScreen_; }
-  // Lines, each of printable characters, written on the shell's screen once
-  // it is back at the end: what the game's last screen said. Nothing where
-  // the last screen stays in place.
-  void sayAtEnd(const std::vector<std::string>& lines);
+  // What is written on the shell's screen once it is back at the end, each
+  // of printable characters: the last words of the game's last screen, then
+  // the closing lines. Where the last screen stays in place, its last words
+  // stay on it and the closing lines go below it.
+  void sayAtEnd(const std::string& lastWords, const std::vector<std::string>& lines);
 
  private:
   // Gives the terminal back, with the size it had if giveSizeBack, then

@@ -242,7 +242,9 @@ TEST_F(FileStoreTest, AFolderThatCannotHoldSavesIsRefusedWithTheReason) {
   // Neither a new folder in a read-only one, nor the read-only one itself.
   EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir, [&] {
     return prepareFolder(dir + "/new", 0777) == "Permission denied" &&
-           prepareFolder(dir, 0777) == "Permission denied";
+           prepareFolder(dir, 0777) == "Permission denied" &&
+           prepareFolder(dir + "/new", 0777, false) == "Permission denied" &&
+           prepareFolder(dir, 0777, false).empty();
   }));
   EXPECT_FALSE(fs::exists(dir + "/new"));
 }

@@ -141,12 +141,12 @@ TEST(HallOfFameFile, ADamagedOrHostileFileIsIgnoredWhole) {
 TEST(HallOfFameOrder, TheEarliestRetirementFirstThenTheLargestFortune) {
   std::vector<Retirement> all;
   for (int i = 0; i < 12; ++i) {
-    all.push_back({"LATE" + std::to_string(i), 1, 1860, 5e6f});
+    all.emplace_back("LATE" + std::to_string(i), 1, 1860, 5e6f);
   }
-  all.push_back({"RICH", 6, 1851, 9e6f});
-  all.push_back({"FIRST", 5, 1851, 1e6f});
-  all.push_back({"POOR", 6, 1851, 2e6f});
-  all.push_back({"YEAR", 1, 1852, 1e7f});
+  all.emplace_back("RICH", 6, 1851, 9e6f);
+  all.emplace_back("FIRST", 5, 1851, 1e6f);
+  all.emplace_back("POOR", 6, 1851, 2e6f);
+  all.emplace_back("YEAR", 1, 1852, 1e7f);
   const std::vector<Retirement> best = bestRetirements(all);
   ASSERT_EQ(best.size(), 10u);
   const char* order[] = {"FIRST", "RICH",  "POOR",  "YEAR",  "LATE0",

@@ -1,7 +1,8 @@
 // libFuzzer target: the replay reader under arbitrary bytes. It never
 // crashes; a message is one line; what it reads writes back to a file that
-// reads the same; and a replay it accepts plays through the program to an
-// end, a divergence or its last event, never a crash or a hang. Built with
+// reads the same; and a replay it accepts of this version plays through the
+// program to an end, a divergence or its last event, never a crash or a hang
+// (another version's is refused as such). Built with
 // -DKL_FUZZ=ON.
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       broken("an event reads back otherwise");
   }
   const kl::VerifyResult result = kl::verifyReplay(bytes);
-  if (result.status != 0 && result.status != 3) broken("a replay read is then refused");
+  // Another version's replay is refused as such; one of this version plays.
+  if (replay.gameVersion != kl::gameVersion()) {
+    if (result.status != 5) broken("another version's replay is not told as such");
+  } else if (result.status != 0 && result.status != 3) {
+    broken("a replay read is then refused");
+  }
   if (result.line.empty() || result.line.find('\n') != std::string::npos)
     broken("the result is not one line");
   return 0;

@@ -103,6 +103,12 @@ TEST(ReplayFormatTest, HeaderNamesProgramFormatAndGame) {
   EXPECT_EQ(replay.events[1].count, 4);
   EXPECT_EQ(replay.events[3].line, 4);
   EXPECT_EQ(replay.events[4].kind, Kind::timedOut);
+  // Line ends of CR LF throughout, as an editor may leave them.
+  const Replay crlf = parseReplay("kestralombardine replay 1 game 1.0.0\r\nkA\r\n\r\nt\r\n");
+  ASSERT_EQ(crlf.error, "");
+  EXPECT_EQ(crlf.gameVersion, "1.0.0");
+  ASSERT_EQ(crlf.events.size(), 2u);
+  EXPECT_EQ(crlf.events[1].line, 4);
 }
 
 TEST(ReplayFormatTest, BadBytesAreToldInOneLine) {
@@ -144,6 +150,14 @@ TEST(ReplayFormatTest, BadBytesAreToldInOneLine) {
       {head + "tt\n", "line 2: damaged: 'tt' is no timed-out wait"},
       {head + "kA\n\xc3\xa9\n", "line 3: damaged: a byte no replay holds (\\xc3)"},
       {head + "kA\tkB\n", "line 2: damaged: a byte no replay holds (\\x09)"},
+      // A CR is half of a CR LF, nothing else: a version or a blank of CR
+      // would not read back as it was written.
+      {"kestralombardine replay 1 game \r\r\nr0\n",
+       "line 1: damaged: a byte no replay holds (\\x0d)"},
+      {"kestralombardine replay 1 game 1.0\r2\nkA\n",
+       "line 1: damaged: a byte no replay holds (\\x0d)"},
+      {head + "kA\rkB\n", "line 2: damaged: a byte no replay holds (\\x0d)"},
+      {head + "kA\n\r\r\n", "line 3: damaged: a byte no replay holds (\\x0d)"},
       {head + std::string(40, 'x') + "\n",
        "line 2: damaged: 'xxxxxxxxxxxxxxxxxxxxxxxx...' is no event"},
   };

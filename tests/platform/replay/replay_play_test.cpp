@@ -238,11 +238,13 @@ TEST(ReplayPlayTest, DivergenceNamesTheFirstEventTheGameDidNotAskFor) {
   // The header, then the title's key.
   const std::vector<Case> cases = {
       {"\np\\0d", "\nc100 p\\0d",
-       "line 2: the game polls the keyboard where the replay holds the clock's reading 100"},
+       "line 2: the game polls the keyboard, but the replay's next event is a clock reading of "
+       "100"},
       {"\np\\0d+250", "\nt",
-       "line 2: the game polls the keyboard where the replay holds a timed wait that ran out"},
+       "line 2: the game polls the keyboard, but the replay's next event is a timed wait that ran "
+       "out"},
       {"kN+250\n", "kN+250\nkQ\n",
-       "line 4: the game ended where the replay holds the key 'Q', waited for"},
+       "line 4: the game has ended, but the replay's next event is a wait that took the key 'Q'"},
   };
   for (const Case& c : cases) {
     std::string edited = game.bytes;

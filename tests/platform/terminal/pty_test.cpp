@@ -29,6 +29,7 @@
 
 #include "platform/terminal/escapes.h"
 #include "support/captured_sound.h"
+#include "support/write_protect.h"
 #include "vt_screen.h"
 
 extern char** environ;
@@ -428,9 +429,14 @@ TEST_F(PtyTest, CtrlCShowsBreakAndRestoresTheTerminal) {
       EXPECT_EQ(p.screen().rowText(1).substr(0, 7), U"*Break*");
       EXPECT_FALSE(showsCreditsBox(p.screen()));
     } else {
-      EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+      // *Break* stays where the game wrote it; the closing line goes below
+      // the game's 25 rows, and the prompt below that.
+      EXPECT_TRUE(p.output().ends_with(std::string(esc::kRestore) + "The game was not saved.\r\n"));
       EXPECT_FALSE(p.screen().alternateScreenUsed());
-      EXPECT_EQ(p.output().find("The game"), std::string::npos);
+      EXPECT_TRUE(showsCreditsBox(p.screen()));
+      EXPECT_TRUE(p.screen().rowText(24).starts_with(U"The game was not saved.  "));
+      EXPECT_EQ(p.screen().row(), 25);
+      EXPECT_EQ(p.screen().rowText(25), std::u32string(80, U' '));
     }
     EXPECT_TRUE(p.screen().cursorVisible());
     EXPECT_TRUE(cooked(p.modes()));
@@ -661,7 +667,8 @@ TEST_F(PtyTest, ColourlessTerminalGetsNoColourCodesAndEightColoursGetBold) {
     ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(U"QZ"); }, 5s));
     p.send("\x03");
     ASSERT_TRUE(p.waitExit(5s).has_value());
-    EXPECT_TRUE(p.output().ends_with(esc::kRestoreShownCursor));
+    EXPECT_TRUE(p.output().ends_with(std::string(esc::kRestoreShownCursor) +
+                                     "The game was not saved.\r\n"));
     EXPECT_TRUE(p.screen().errors().empty()) << p.screen().errors().front();
   }
   PtyProgram p("xterm-256color", {}, {"--colors", "8"});
@@ -862,6 +869,15 @@ TEST(TerminalProgram, ACastIsNeverWrittenOverItsReplay) {
   std::string header;
   std::getline(cast, header);
   EXPECT_TRUE(header.starts_with("{\"version\": 2, \"width\": 80, \"height\": 25")) << header;
+  // A pipe that nobody reads, a device: refused at once rather than waited on.
+  const std::string fifo = dir.path + "/pipe.cast";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+    const Outcome refused = runWithoutTerminal({"--replay", replay, "--cast", target});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "kestralombardine: " + target +
+                               ": is not a regular file: the cast goes into a file\n");
+  }
 }
 
 TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
@@ -963,6 +979,14 @@ TEST(TerminalProgram, ASaveFolderThatCannotBeUsedIsRefusedBeforeTheTerminal) {
   const Outcome made = runWithoutTerminal({"--save-dir", dir.path + "/new/saves"});
   EXPECT_EQ(made.status, 1);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path + "/new/saves"));
+  // A read-only one is taken as the current folder is: the game would resume
+  // from it (here the program goes on to find it has no terminal). The test's
+  // folder is opened to the user the check runs as.
+  ::chmod(dir.path.c_str(), 0755);
+  EXPECT_TRUE(test::holdsInAReadOnlyFolder(dir.path + "/new/saves", [&] {
+    const Outcome taken = runWithoutTerminal({"--save-dir", dir.path + "/new/saves"});
+    return taken.status == 1 && taken.err.find("terminal") != std::string::npos;
+  }));
 }
 
 // A rich captain resumed from a save folder retires: the data folder is made
@@ -1109,7 +1133,8 @@ namespace kl {
 namespace {
 
 // A game played on the terminal is recorded in the data folder; watched, it
-// plays again to its last screen; cut short, it says so; q ends it at once;
+// plays again to its last screen, which stays until a key, and the shell's
+// screen is told how it ended; cut short, it says so; q ends it at once;
 // and a file that is no replay is refused before the terminal is taken.
 TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
   std::string replay;
@@ -1134,18 +1159,44 @@ TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
   }
   ASSERT_TRUE(replay.starts_with("kestralombardine replay 1 game ")) << replay;
   const std::string cut = replay.substr(0, replay.find('\n', replay.find('\n') + 1) + 1);
+  const std::string restore(esc::kRestore), restoreAlternate(esc::kRestoreFromAlternate);
+  const std::string played = "End of the replay: quit in ";
+  const std::string cutShort = "End of the replay: cut short before the first month.\r\n";
   struct Case {
     const char* what;
     std::string bytes;
     std::vector<std::string> arguments;
     const char* keys;  // typed once the game shows
     const char32_t* shown;
+    std::string ending;  // how the output ends, up to the result's sums
   };
   const Case cases[] = {
-      {"to the end", replay, {"--speed", "0", "--keep-screen"}, "", U"Financial Statement"},
-      {"cut short", cut, {"--speed", "0", "--keep-screen"}, "x", U"The recording ends here."},
+      {"to the end",
+       replay,
+       {"--speed", "0", "--keep-screen"},
+       "x",
+       U"Financial Statement",
+       restore + played},
+      {"to the end, alternate screen",
+       replay,
+       {"--speed", "0"},
+       "x",
+       U"Financial Statement",
+       restoreAlternate + played},
+      {"cut short",
+       cut,
+       {"--speed", "0", "--keep-screen"},
+       "x",
+       U"The recording ends here.",
+       restore + cutShort},
+      {"cut short, alternate screen",
+       cut,
+       {"--speed", "0"},
+       "x",
+       U"The recording ends here.",
+       restoreAlternate + "The recording ends here.\r\n" + cutShort},
       // In the credits' pause, before the title asks for Enter.
-      {"ended with q", replay, {"--keep-screen"}, "q", nullptr},
+      {"ended with q", replay, {"--keep-screen"}, "q", nullptr, restore},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1157,6 +1208,9 @@ TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
     PtyProgram p("xterm-256color", {}, arguments);
     if (c.shown != nullptr) {
       ASSERT_TRUE(p.readUntil([&] { return p.screen().screenContains(c.shown); }, 20s));
+      // The last screen stays until a key, even at the fastest speed.
+      EXPECT_FALSE(p.waitExit(500ms).has_value());
+      EXPECT_TRUE(p.screen().screenContains(c.shown));
     } else {
       waitForFirstScreen(p);
     }
@@ -1164,13 +1218,19 @@ TEST_F(PtyTest, AGameRecordedIsWatchedAgainOnTheTerminal) {
     const std::optional<int> status = p.waitExit(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
-    if (c.shown != nullptr) {
-      EXPECT_TRUE(p.screen().screenContains(c.shown));
-    } else {
+    if (c.shown == nullptr) {
       EXPECT_TRUE(showsCreditsBox(p.screen()));
       EXPECT_FALSE(p.screen().screenContains(U"press ENTER"));
+    } else if (c.arguments.back() == "--keep-screen") {
+      EXPECT_TRUE(p.screen().screenContains(c.shown));
     }
-    EXPECT_TRUE(p.output().ends_with(esc::kRestore));
+    const std::size_t at = p.output().rfind(c.ending);
+    EXPECT_NE(at, std::string::npos) << p.output().substr(p.output().size() - 200);
+    if (at != std::string::npos) {
+      const std::string rest = p.output().substr(at + c.ending.size());
+      EXPECT_TRUE(rest.empty() || (rest.ends_with(".\r\n") && rest.find('\n') == rest.size() - 1))
+          << rest;
+    }
     EXPECT_TRUE(cooked(p.modes()));
   }
   // Nothing of the terminal is touched for a file that is no replay.

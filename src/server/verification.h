@@ -1,0 +1,47 @@
+#pragma once
+// What the server takes of the verifier: one replay played through the game
+// under the server's budget, what each of its games came to, and why a game
+// does not rank.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "programs/sha256.h"
+#include "programs/verify.h"
+
+namespace kl::server {
+
+// The server's limits on one submission.
+struct Budget {
+  std::size_t maxBytes = 256u << 10;
+  // Each poll of a run counts: a replay of a billion polls is refused
+  // before it is played.
+  std::size_t maxEvents = 1'000'000;
+  int maxMonths = 1'200;
+  std::chrono::milliseconds maxCpu{1000};
+};
+
+using Game = GameRecord;
+using kl::sha256Hex;
+
+struct Report {
+  // As VerifyResult's: 0 played through; 1 no replay; 3 divergent; 4 over the
+  // budget; 5 another version of the game.
+  int status = 0;
+  std::string line;
+  std::string version;
+  std::vector<Game> games;
+  std::vector<std::string> savesWritten;
+};
+
+Report verifySubmission(std::string_view bytes, const Budget& budget);
+
+// Empty when the game ranks (the verifier's rule); otherwise the most telling
+// reason: a save never seen, then a clock that disagrees, then the verifier's.
+std::string whyUnranked(const Game& game,
+                        const std::function<bool(const std::string&)>& saveIsProved);
+
+}  // namespace kl::server
