@@ -44,6 +44,14 @@ class PacedPlatform final : public ScriptedPlatform, public GameWatcher {
 
   void gameBegins(const GameState& state) override { state_ = &state; }
 
+  FileWrite replaceFile(std::string_view name, std::string_view bytes) override {
+    FileWrite written = ScriptedPlatform::replaceFile(name, bytes);
+    if (written.status == FileStatus::ok) saved_ = bytes;
+    return written;
+  }
+  // The last file written whole: the save a later game may resume.
+  const std::string& saved() const { return saved_; }
+
   std::optional<Key> pollKey() override {
     const std::optional<Key> key = ScriptedPlatform::pollKey();
     if (key) {
@@ -96,12 +104,14 @@ class PacedPlatform final : public ScriptedPlatform, public GameWatcher {
   float month_ = -1, year_ = -1;
   int inMonth_ = 0;
   bool atSea_ = false;
+  std::string saved_;
 };
 
 // The script's game recorded at an honest pace: each wait the shortest that
 // gives every clock reading its effect, found by playing again from the
 // start. Throws ScriptError when no wait of under a minute does.
-inline std::string recordHonestly(const GameScript& script) {
+// `saved`, when given, gets the last file the game wrote whole.
+inline std::string recordHonestly(const GameScript& script, std::string* saved = nullptr) {
   std::vector<std::chrono::microseconds> waits;
   constexpr std::chrono::milliseconds kStep{100}, kLongest{60'000};
   for (;;) {
@@ -116,6 +126,7 @@ inline std::string recordHonestly(const GameScript& script) {
       } catch (const ScriptExhausted&) {
       }
       recorder.finish();
+      if (saved != nullptr) *saved = player.saved();
       return sink.bytes();
     } catch (const PacedPlatform::TooSoon& soon) {
       if (!soon.key)
