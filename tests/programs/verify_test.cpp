@@ -15,6 +15,7 @@
 #include "platform/replay/replay_format.h"
 #include "programs/sha256.h"
 #include "support/golden_games.h"
+#include "support/honest_games.h"
 #include "support/random_keys.h"
 
 namespace kl::test {
@@ -86,6 +87,14 @@ TEST(VerifyTest, TheHonestGamesVerifyToTheirResults) {
     const VerifyResult result = verifyFile(kHonest / (name + ".replay"));
     EXPECT_EQ(result.status, 0) << name;
     EXPECT_EQ(result.line + "\n", readWholeFile(kHonest / (name + ".result")))
+        << name << ": on purpose? scripts/golden";
+  }
+}
+
+TEST(VerifyTest, TheHonestGamesAreTheRecordingsOfTheirScripts) {
+  HonestGames games(kHonest);
+  for (const std::string& name : goldenGameNames(kHonest)) {
+    EXPECT_EQ(games.made(name).replay, readWholeFile(kHonest / (name + ".replay")))
         << name << ": on purpose? scripts/golden";
   }
 }
