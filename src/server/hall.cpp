@@ -290,10 +290,9 @@ Answer Hall::scores(const std::optional<std::string>& boardName,
                      after ? after->game : 0, more);
     json next = nullptr;
     if (more && !entries.empty()) next = entryId(entries.back().replay, entries.back().game);
-    const Answer answer =
-        jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
-                             {"entries", entriesValue(entries)},
-                             {"next", next}});
+    Answer answer = jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
+                                         {"entries", entriesValue(entries)},
+                                         {"next", next}});
     if (!afterText) keep(key, answer);
     return answer;
   } catch (const std::invalid_argument&) {
