@@ -11,14 +11,10 @@
 // the recording's Nth clock reading on by MS milliseconds afterwards: a
 // recording whose clock was tampered with; "#! resumes OTHER" starts the
 // game with the save OTHER's game wrote.
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,62 +34,9 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return false;
 }
 
-// The replay with its Nth clock reading (from 1) moved on by `by` ms.
-std::string moveClock(std::string replay, int nth, long long by) {
-  int seen = 0;
-  for (std::size_t at = 0; at < replay.size(); ++at) {
-    // A reading is a word of its own, after a blank or a line end.
-    const bool wordStart = at > 0 && (replay[at - 1] == ' ' || replay[at - 1] == '\n');
-    if (!wordStart || replay[at] != 'c' || ++seen < nth) continue;
-    std::size_t end = at + 1;
-    while (end < replay.size() && replay[end] >= '0' && replay[end] <= '9') ++end;
-    const long long reading = std::stoll(replay.substr(at + 1, end - at - 1));
-    return replay.replace(at + 1, end - at - 1, std::to_string(reading + by));
-  }
-  throw std::runtime_error("the recording has fewer clock readings");
-}
-
-// An honest game's recording and the save it wrote, each made once. A
-// script's line "#! resumes NAME" starts it with the save file that NAME's
-// game wrote, as a second sitting does.
-class HonestGames {
- public:
-  explicit HonestGames(std::filesystem::path folder) : folder_(std::move(folder)) {}
-
-  struct Made {
-    std::string replay, saved;
-  };
-  const Made& made(const std::string& name) {
-    if (const auto found = made_.find(name); found != made_.end()) return found->second;
-    if (!making_.insert(name).second) throw std::runtime_error("resumes itself");
-    const std::string text = kl::test::readWholeFile(folder_ / (name + ".script"));
-    kl::test::GameScript script = kl::test::parseGameScript(text);
-    if (const std::size_t at = text.find("#! resumes "); at != std::string::npos) {
-      const std::size_t from = at + std::string_view("#! resumes ").size();
-      const std::string other = text.substr(from, text.find('\n', from) - from);
-      script.files.emplace_back(kl::kSaveFileName, made(other).saved);
-    }
-    Made game;
-    game.replay = kl::test::recordHonestly(script, &game.saved);
-    if (const std::size_t at = text.find("#! move-clock "); at != std::string::npos) {
-      int nth = 0;
-      long long by = 0;
-      if (std::sscanf(text.c_str() + at, "#! move-clock %d %lld", &nth, &by) != 2)
-        throw std::runtime_error("#! move-clock N MS");
-      game.replay = moveClock(game.replay, nth, by);
-    }
-    return made_[name] = std::move(game);
-  }
-
- private:
-  std::filesystem::path folder_;
-  std::map<std::string, Made> made_;
-  std::set<std::string> making_;
-};
-
 int honest(const std::filesystem::path& folder, std::vector<std::string> names) {
   if (names.empty()) names = kl::test::goldenGameNames(folder);
-  HonestGames games(folder);
+  kl::test::HonestGames games(folder);
   int status = 0;
   for (const std::string& name : names) {
     try {
