@@ -373,7 +373,9 @@ TEST_F(SaveResumeTest, ALastLineWithoutItsEndKeepsItsLastNumber) {
     chance.script(quietPortMonth());
     EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted) << failureMessage;
     EXPECT_EQ(g.state.guns, last == "2\r" ? 2 : 5400e8f);
-    EXPECT_EQ(bytes(), saved + appended);
+    std::string expected = saved;
+    expected += appended;
+    EXPECT_EQ(bytes(), expected);
   }
 }
 
