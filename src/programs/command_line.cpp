@@ -1,5 +1,6 @@
 #include "programs/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -92,6 +93,19 @@ std::string takeVerify(CommandLine& line, std::string_view value) {
   return {};
 }
 
+std::string takeSubmit(CommandLine& line, std::string_view value) {
+  line.action = Action::submit;
+  line.submitFile = value;
+  return {};
+}
+
+std::string takeServer(CommandLine& line, std::string_view value) {
+  if (std::string problem = serverAddressProblem(value); !problem.empty())
+    return "--server takes " + problem;
+  line.server = value;
+  return {};
+}
+
 std::string takeScores(CommandLine& line, std::string_view) {
   line.action = Action::scores;
   return {};
@@ -143,10 +157,21 @@ constexpr CommandLineOption kOptions[] = {
      "play a recorded game through without a screen and print how it\n"
      "ended: its date, cash, bank, debt and net worth",
      takeVerify},
+    {"--submit", "", "[FILE]", "a file",
+     "send a replay (FILE, else the newest kept one) to the\n"
+     "hall of fame server, and print its answer: the game's\n"
+     "rank and address, or why it was refused",
+     takeSubmit},
+    {"--server", "", "URL", "a server's address",
+     "the hall of fame server of --submit and --scores, an\n"
+     "http:// or https:// address (also\n"
+     "KESTRALOMBARDINE_SERVER=URL)",
+     takeServer},
     {"--scores", "", "", "",
      "print the hall of fame, the ten best retirements, and exit; a\n"
-     "retirement whose replay verifies to its fortune is marked",
-     takeScores, true},
+     "retirement whose replay verifies to its fortune is marked; with\n"
+     "--server, the server's two boards: the richest, the fastest",
+     takeScores},
     {"--help", "-h", "", "", "show this help and exit", takeHelp, true},
     {"--version", "", "", "", "show the version and exit", takeVersion, true},
 };
@@ -168,6 +193,8 @@ std::string conflict(const CommandLine& line) {
   if (line.action != Action::play && (!line.recordFile.empty() || line.noRecord))
     return std::string(line.noRecord ? "--no-record" : "--record") + " goes with play only";
   if (!line.recordFile.empty() && line.noRecord) return "--record and --no-record contradict";
+  if (!line.server.empty() && line.action != Action::submit && line.action != Action::scores)
+    return "--server goes with --submit or --scores";
   return {};
 }
 
@@ -182,7 +209,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> args, const char*
   // Any value but empty or 0 silences the game.
   const std::string_view mute = muteVariable != nullptr ? muteVariable : "";
   line.mute = !mute.empty() && mute != "0";
-  Action chosen = Action::play;  // by --replay or --verify, whichever came
+  // The option that chose what to do (--replay, --verify, --submit,
+  // --scores), whichever came.
+  const CommandLineOption* chooser = nullptr;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     const std::string_view name = arg.substr(0, arg.find('='));
@@ -196,9 +225,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> args, const char*
                     printable(arg) + "'");
     }
     std::string_view value;
+    const bool optional = option->argument.starts_with('[');
     if (!option->argument.empty()) {
       if (arg != option->name) {
         value = arg.substr(name.size() + 1);
+        if (optional && value.empty())
+          return refuse(std::string(option->name) + "= needs " + std::string(option->needs));
+      } else if (optional) {
+        // The next word, unless it is an option.
+        if (i + 1 < args.size() && !args[i + 1].starts_with("-")) value = args[++i];
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
@@ -209,9 +244,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> args, const char*
     if (std::string error = option->take(line, value); !error.empty()) return refuse(error);
     if (option->ends) return line;
     if (line.action != before) {
-      if (chosen != Action::play && chosen != line.action)
-        return refuse("--replay and --verify cannot go together");
-      chosen = line.action;
+      if (chooser != nullptr)
+        return refuse(std::string(chooser->name) + " and " + std::string(option->name) +
+                      " cannot go together");
+      chooser = option;
     }
   }
   if (std::string error = conflict(line); !error.empty()) return refuse(error);
@@ -232,6 +268,31 @@ SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
   if (saveDirVariable != nullptr && saveDirVariable[0] != '\0')
     return {saveDirVariable, false, true};
   return {".", false, false};
+}
+
+std::string serverAddressProblem(std::string_view url) {
+  const auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
+  };
+  std::string what = "an http:// or https:// address, not '" + printable(url) + "'";
+  std::size_t scheme = 0;
+  if (lower(url.substr(0, 7)) == "http://") {
+    scheme = 7;
+  } else if (lower(url.substr(0, 8)) == "https://") {
+    scheme = 8;
+  } else {
+    return what;
+  }
+  // No blank, control or other byte a terminal or a header could take for
+  // something else; a query would end up before the API's path.
+  const bool plain = url.size() <= 2000 && std::all_of(url.begin(), url.end(), [](char c) {
+                       return c > ' ' && c < 0x7f && c != '?' && c != '#';
+                     });
+  const std::string_view host = url.substr(scheme, url.find('/', scheme) - scheme);
+  if (!plain || host.empty()) return what;
+  return {};
 }
 
 std::string helpText() {
@@ -282,12 +343,15 @@ std::string helpText() {
       "50 kept.\n"
       "\n"
       "Exit status:\n"
-      "  0    the game ended (quit, or saved); a replay played through\n"
-      "  1    failure (no usable terminal, a file or arithmetic error), or a\n"
-      "       file that is no replay (damaged, truncated, too large, newer)\n"
+      "  0    the game ended (quit, or saved); a replay played through, or\n"
+      "       held by the server\n"
+      "  1    failure (no usable terminal, a file or arithmetic error), a\n"
+      "       file that is no replay (damaged, truncated, too large, newer),\n"
+      "       or a server that cannot be reached or takes nothing now\n"
       "  2    a wrong option, or a save folder that cannot be used\n"
-      "  3    a replay that the game does not follow (an edited file)\n"
-      "  5    a replay of another version of the game\n"
+      "  3    a replay that the game does not follow (an edited file), here\n"
+      "       or on the server\n"
+      "  5    a replay of another version of the game, here or on the server\n"
       "  130  Break (Ctrl+C)\n";
   return text;
 }

@@ -14,7 +14,7 @@
 namespace kl {
 
 struct CommandLine {
-  enum class Action { play, replay, verify, help, version, scores, refuse };
+  enum class Action { play, replay, verify, submit, help, version, scores, refuse };
   Action action = Action::play;
   bool mute = false;
   // Play on the shell's screen and leave the last one there.
@@ -36,15 +36,21 @@ struct CommandLine {
   double speed = 1;
   // Watching into an asciicast file rather than on the terminal.
   std::string castFile;
+  // The replay to send to the server (Action::submit); empty: the newest
+  // kept one.
+  std::string submitFile;
+  // The hall of fame server, for --submit and --scores; empty: the
+  // variable's, else none (--scores shows the hall of fame on this machine).
+  std::string server;
   // For refuse: one line saying what is wrong.
   std::string error;
 };
 
 // One option: its name, another spelling, the name of its argument (empty:
-// it takes none) and what the argument must be, its help (filled into lines
-// by --help, so a line break in it is a blank), and
-// what it does to the command line (an error, or empty). An option that ends
-// reads no further word.
+// it takes none; in brackets: it may be left out) and what the argument
+// must be, its help (filled into lines by --help, so a line break in it is a
+// blank), and what it does to the command line (an error, or empty). An
+// option that ends reads no further word.
 struct CommandLineOption {
   std::string_view name;
   std::string_view alias;
@@ -72,6 +78,10 @@ struct SaveFolder {
 };
 SaveFolder saveFolderFor(const CommandLine& line, const char* saveDirVariable,
                          const std::string& dataFolder);
+
+// Why a hall of fame server's address cannot be used, empty when it can: an
+// http:// or https:// address of printable ASCII, with no query.
+std::string serverAddressProblem(std::string_view url);
 
 std::string helpText();
 std::string versionText();

@@ -18,6 +18,7 @@
 #include "platform/replay/replay_files.h"
 #include "platform/terminal/terminal_platform.h"
 #include "programs/command_line.h"
+#include "programs/hall_of_fame_client.h"
 #include "programs/replay_commands.h"
 
 namespace {
@@ -82,7 +83,27 @@ int main(int argc, char** argv) {
       case kl::CommandLine::Action::version:
         return print(kl::versionText());
       case kl::CommandLine::Action::scores:
-        return printScores();
+      case kl::CommandLine::Action::submit: {
+        // The server's address: the option's, else the variable's.
+        std::string server = line.server;
+        const char* variable = std::getenv("KESTRALOMBARDINE_SERVER");
+        if (server.empty() && variable != nullptr && variable[0] != '\0') {
+          if (const std::string problem = kl::serverAddressProblem(variable); !problem.empty()) {
+            std::cerr << "kestralombardine: KESTRALOMBARDINE_SERVER must be " << problem << '\n';
+            return 2;
+          }
+          server = variable;
+        }
+        const bool utf8 = kl::glyphModeFromLocale() == kl::GlyphMode::utf8;
+        if (line.action == kl::CommandLine::Action::scores)
+          return server.empty() ? printScores() : kl::sharedScoresCommand(server, utf8);
+        if (server.empty()) {
+          std::cerr << "kestralombardine: --submit needs a server: --server URL or "
+                       "KESTRALOMBARDINE_SERVER=URL\n";
+          return 2;
+        }
+        return kl::submitCommand(line.submitFile, server, kl::userDataFolder(), utf8);
+      }
       case kl::CommandLine::Action::refuse:
         std::cerr << "kestralombardine: " << line.error << " (see --help)\n";
         return 2;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -251,23 +252,31 @@ int castCommand(const CommandLine& line) {
 
 std::vector<bool> verifiedRetirements(const std::vector<Retirement>& retirements,
                                       const std::string& replaysFolder) {
-  // Every kept replay, for the saves its games wrote, and the retirements'.
-  std::vector<std::string> paths;
+  std::map<std::string, VerifyResult> verified;
+  const auto verify = [&](const std::string& path, bool onlyIfItSaved) {
+    if (verified.contains(path)) return;
+    const ReplayFile file = readReplayFile(path);
+    VerifyResult result;
+    result.status = 1;
+    if (file.error.empty()) {
+      // A replay that never wrote a file proves no save: not worth playing.
+      const Replay replay = parseReplay(file.bytes);
+      const bool wrote = std::any_of(replay.events.begin(), replay.events.end(), [](auto& e) {
+        return e.kind == ReplayEvent::Kind::fileWrite && e.status == FileStatus::ok;
+      });
+      if (!onlyIfItSaved || wrote) result = verifyReplay(file.bytes);
+    }
+    verified[path] = std::move(result);
+  };
+  for (const Retirement& r : retirements)
+    if (!r.replay.empty()) verify(r.replay, false);
+  // Every kept replay, for the saves its games wrote.
   std::error_code error;
   if (!replaysFolder.empty()) {
-    for (const auto& entry : std::filesystem::directory_iterator(replaysFolder, error)) {
-      if (entry.path().extension() == kReplayExtension) paths.push_back(entry.path().string());
+    for (std::filesystem::directory_iterator at(replaysFolder, error), end; !error && at != end;
+         at.increment(error)) {
+      if (at->path().extension() == kReplayExtension) verify(at->path().string(), true);
     }
-  }
-  for (const Retirement& r : retirements)
-    if (!r.replay.empty()) paths.push_back(r.replay);
-  std::map<std::string, VerifyResult> verified;
-  for (const std::string& path : paths) {
-    if (verified.contains(path)) continue;
-    const ReplayFile file = readReplayFile(path);
-    VerifyResult unread;
-    unread.status = 1;
-    verified[path] = file.error.empty() ? verifyReplay(file.bytes) : unread;
   }
   std::vector<VerifyResult> all;
   for (auto& [path, result] : verified)

@@ -157,6 +157,28 @@ std::string entryJson(const Entry& entry) {
 Hall::Hall(Store& store, const HallSettings& settings)
     : store_(store), settings_(settings), pool_(settings.workers, settings.queueLength) {}
 
+std::optional<Answer> Hall::cached(const std::string& key) {
+  std::lock_guard guard(cacheMutex_);
+  const auto found = cache_.find(key);
+  if (found == cache_.end()) return std::nullopt;
+  if (std::chrono::steady_clock::now() - found->second.first > std::chrono::seconds(1)) {
+    cache_.erase(found);
+    return std::nullopt;
+  }
+  return found->second.second;
+}
+
+void Hall::keep(const std::string& key, const Answer& answer) {
+  if (answer.status != 200) return;
+  std::lock_guard guard(cacheMutex_);
+  cache_.insert_or_assign(key, std::pair(std::chrono::steady_clock::now(), answer));
+}
+
+void Hall::forgetCached() {
+  std::lock_guard guard(cacheMutex_);
+  cache_.clear();
+}
+
 Answer Hall::info() const {
   return jsonAnswer(200, json{{"name", "kestralombardine"}, {"version", gameVersion()}});
 }
@@ -223,6 +245,7 @@ Answer Hall::submit(std::string_view bytes) {
   replay.savesWritten = report.savesWritten;
   try {
     const Added added = store_.add(replay);
+    if (added.created) forgetCached();
     return jsonAnswer(added.created ? 201 : 200,
                       json{{"replay", hash}, {"entries", entriesValue(added.entries)}});
   } catch (const StoreUnavailable&) {
@@ -248,6 +271,12 @@ Answer Hall::scores(const std::optional<std::string>& boardName,
     if (limit < 1 || limit > 100)
       return refusal(400, "bad request", "The limit is a number from 1 to 100.");
   }
+  // Only first pages are kept: at most two boards of a hundred limits.
+  const std::string key =
+      std::string(board == Board::richest ? "richest " : "fastest ") + std::to_string(limit);
+  if (!afterText) {
+    if (std::optional<Answer> answer = cached(key)) return *answer;
+  }
   std::optional<EntryId> after;
   if (afterText) {
     after = parseEntryId(*afterText);
@@ -261,9 +290,11 @@ Answer Hall::scores(const std::optional<std::string>& boardName,
                      after ? after->game : 0, more);
     json next = nullptr;
     if (more && !entries.empty()) next = entryId(entries.back().replay, entries.back().game);
-    return jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
-                                {"entries", entriesValue(entries)},
-                                {"next", next}});
+    Answer answer = jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
+                                         {"entries", entriesValue(entries)},
+                                         {"next", next}});
+    if (!afterText) keep(key, answer);
+    return answer;
   } catch (const std::invalid_argument&) {
     return refusal(400, "bad request", "The cursor names no entry.");
   } catch (const StoreUnavailable&) {
@@ -317,6 +348,7 @@ Answer Hall::replay(std::string_view hash, std::string_view ifNoneMatch) {
 }
 
 Answer Hall::page() {
+  if (std::optional<Answer> kept = cached("/")) return *kept;
   Answer answer;
   answer.type = "text/html; charset=utf-8";
   try {
@@ -345,6 +377,7 @@ Answer Hall::page() {
   }
   answer.headers = {{"Content-Security-Policy",
                      "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'"}};
+  keep("/", answer);
   return answer;
 }
 

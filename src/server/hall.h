@@ -4,6 +4,8 @@
 // (http_server.*) only turns requests into these calls and answers back.
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,10 +51,20 @@ class Hall {
   Metrics& metrics() { return metrics_; }
 
  private:
+  // The first pages of the boards and the page at /, as answered within the
+  // last second: what most readers ask for, served without the database.
+  // A game stored here clears them; one stored by another instance shows
+  // within the second.
+  std::optional<Answer> cached(const std::string& key);
+  void keep(const std::string& key, const Answer& answer);
+  void forgetCached();
+
   Store& store_;
   HallSettings settings_;
   Metrics metrics_;
   WorkerPool pool_;
+  std::mutex cacheMutex_;
+  std::map<std::string, std::pair<std::chrono::steady_clock::time_point, Answer>> cache_;
 };
 
 // An entry as the API gives it; rank holds the places known.

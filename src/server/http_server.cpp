@@ -81,6 +81,17 @@ void answer(httplib::Response& res, const Answer& from) {
   res.set_content(from.body, from.type);
 }
 
+// The client's address as the rate limiter counts it.
+std::string clientAddress(const httplib::Request& req, bool trustProxy) {
+  if (!trustProxy) return req.remote_addr;
+  const std::string forwarded = req.get_header_value("X-Forwarded-For");
+  const std::size_t comma = forwarded.rfind(',');
+  std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
+  last.erase(0, last.find_first_not_of(' '));
+  last.erase(last.find_last_not_of(' ') + 1);
+  return last.empty() || last.size() > 64 ? req.remote_addr : last;
+}
+
 std::optional<std::string> param(const httplib::Request& req, const char* name) {
   if (!req.has_param(name)) return std::nullopt;
   return req.get_param_value(name);
@@ -108,6 +119,9 @@ struct HttpServer::Impl {
       setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
       listening = socket;
     });
+    // Answers go out at once, not after the delayed acknowledgement of the
+    // request (40 ms on Linux) that Nagle's algorithm would wait for.
+    server.set_tcp_nodelay(true);
     server.set_payload_max_length(settings.maxBody);
     server.set_read_timeout(settings.readTimeoutSeconds, 0);
     server.set_write_timeout(settings.readTimeoutSeconds, 0);
@@ -120,7 +134,8 @@ struct HttpServer::Impl {
       requestStart = Clock::now();
       requestTimed = true;
       const bool submission = req.method == "POST";
-      if (!limiter.allow(req.remote_addr, submission ? settings.submissionCost : 1.0)) {
+      if (!limiter.allow(clientAddress(req, settings.trustProxy),
+                         submission ? settings.submissionCost : 1.0)) {
         hall.metrics().refusal("rate limited");
         answer(res, Hall::refusal(429, "rate limited",
                                   "Too many requests from your address; wait a moment."));

@@ -21,6 +21,9 @@ struct HttpSettings {
   double burst = 200;
   double submissionCost = 10;  // a submission's tokens; any other request costs 1
   int readTimeoutSeconds = 5;
+  // Behind a reverse proxy: an address is the last one X-Forwarded-For
+  // names (the one the proxy added), not the proxy's.
+  bool trustProxy = false;
 };
 
 class HttpServer {

@@ -1,5 +1,6 @@
 #include "server/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <thread>
 
@@ -47,6 +48,9 @@ std::string serverUsage() {
          "  --threads N         connections served at once (default 64)\n"
          "  --rate N            requests a second from one address, a submission counting\n"
          "                      as 10 (default 100; 0: no limit)\n"
+         "  --connections N     to the database (default: one a thread on SQLite, 16 on\n"
+         "                      PostgreSQL)\n"
+         "  --trust-proxy       count requests by the address X-Forwarded-For ends with\n"
          "  --timeout S         seconds a client may stay silent in a request (default 5)\n"
          "  --remove ID         take an entry (HASH-N) or a replay's games (HASH) down\n"
          "  --help, --version\n";
@@ -56,7 +60,7 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
   ServerOptions options;
   const unsigned cores = std::thread::hardware_concurrency();
   options.hall.workers = cores == 0 ? 2 : static_cast<int>(cores);
-  int queue = -1;
+  int queue = -1, connections = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&](std::string& out) {
@@ -70,6 +74,8 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
     std::string text;
     if (arg == "--help" || arg == "-h") {
       options.help = true;
+    } else if (arg == "--trust-proxy") {
+      options.http.trustProxy = true;
     } else if (arg == "--version") {
       options.version = true;
     } else if (arg == "--data") {
@@ -87,7 +93,7 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
         break;
       }
     } else if (arg == "--workers" || arg == "--queue" || arg == "--threads" || arg == "--rate" ||
-               arg == "--timeout") {
+               arg == "--timeout" || arg == "--connections") {
       if (!value(text)) break;
       int number = 0;
       const int low = arg == "--rate" || arg == "--queue" ? 0 : 1;
@@ -100,6 +106,7 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
       if (arg == "--queue") queue = number;
       if (arg == "--threads") options.http.threads = number;
       if (arg == "--timeout") options.http.readTimeoutSeconds = number;
+      if (arg == "--connections") connections = number;
       if (arg == "--rate") {
         options.http.ratePerSecond = number;
         options.http.burst = 2.0 * number;
@@ -112,7 +119,10 @@ ServerOptions parseServerOptions(const std::vector<std::string>& args) {
   options.hall.queueLength =
       static_cast<std::size_t>(queue >= 0 ? queue : 4 * options.hall.workers);
   options.http.maxBody = options.hall.budget.maxBytes;
-  options.connections = options.http.threads < 16 ? options.http.threads : 16;
+  // SQLite's connections are cheap, one a thread; a PostgreSQL serves every
+  // instance's from one limit (100 by default).
+  const int fair = options.database.empty() ? options.http.threads : 16;
+  options.connections = connections > 0 ? connections : std::min(options.http.threads, fair);
   if (options.error.empty() && !options.help && !options.version) {
     if (options.dataDir.empty() == options.database.empty())
       options.error = "give one of --data DIR and --database URL";

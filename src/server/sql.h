@@ -35,8 +35,10 @@ class SqlConnection {
   // Taken for the migrations, so that instances starting together apply
   // each once.
   virtual void lockForMigration() {}
-  // The dialect's spelling of a few types, for the migrations.
   virtual bool isPostgres() const = 0;
+  // Whether the writers of one process had better take turns: SQLite lets
+  // one write at a time, and a writer that finds it busy sleeps.
+  virtual bool oneWriterAtATime() const { return false; }
   // Whether the connection is still good after an error.
   virtual bool healthy() = 0;
 };

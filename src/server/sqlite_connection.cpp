@@ -81,6 +81,7 @@ class SqliteConnection final : public SqlConnection {
 
   std::string beginWrite() const override { return "BEGIN IMMEDIATE"; }
   bool isPostgres() const override { return false; }
+  bool oneWriterAtATime() const override { return true; }
   bool healthy() override { return true; }
 
  private:

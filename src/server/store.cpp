@@ -103,11 +103,21 @@ std::string orderOf(Board board) {
   return board == Board::richest ? "net_worth DESC, arrived, replay, game"
                                  : "months, arrived, replay, game";
 }
-std::string before(Board board) {
-  return board == Board::richest
-             ? "(net_worth > $1 OR (net_worth = $1 AND (arrived, replay, game) < ($2, $3, $4)))"
-             : "(months < $1 OR (months = $1 AND (arrived, replay, game) < ($2, $3, $4)))";
+// The entries ahead of one on a board: those with a better key, and the ties
+// that arrived before it, counted apart so that each count is one range of
+// the board's index.
+int aheadOf(SqlConnection& db, Board board, const std::vector<SqlValue>& key) {
+  const std::string column = board == Board::richest ? "net_worth" : "months";
+  const std::string better = board == Board::richest ? " > " : " < ";
+  const auto count = [&](const std::string& where, const std::vector<SqlValue>& params) {
+    const auto rows =
+        db.query("SELECT COUNT(*) FROM entries WHERE " + kRanked + " AND " + where, params);
+    return rows.empty() ? 0 : whole(rows[0].at(0));
+  };
+  return count(column + better + "$1", {key.at(0)}) +
+         count(column + " = $1 AND (arrived, replay, game) < ($2, $3, $4)", key);
 }
+
 std::string after(Board board) {
   return board == Board::richest
              ? "(net_worth < $1 OR (net_worth = $1 AND (arrived, replay, game) > ($2, $3, $4)))"
@@ -134,6 +144,7 @@ class Store::Lease {
         db_.reset();
       }
     }
+    if (turn_.owns_lock()) turn_.unlock();
     if (db_ && db_->healthy()) {
       store_.release(std::move(db_));
     } else {
@@ -145,22 +156,26 @@ class Store::Lease {
   SqlConnection& operator*() { return *db_; }
   SqlConnection* operator->() { return db_.get(); }
   void begin() {
+    if (db_->oneWriterAtATime()) turn_ = std::unique_lock(store_.writing_);
     db_->query(db_->beginWrite());
     inTransaction_ = true;
   }
   void commit() {
     db_->query("COMMIT");
     inTransaction_ = false;
+    if (turn_.owns_lock()) turn_.unlock();
   }
   void rollback() {
     db_->query("ROLLBACK");
     inTransaction_ = false;
+    if (turn_.owns_lock()) turn_.unlock();
   }
 
  private:
   Store& store_;
   std::unique_ptr<SqlConnection> db_;
   bool inTransaction_ = false;
+  std::unique_lock<std::mutex> turn_;
 };
 
 Store::Store(ConnectionFactory factory, int connections)
@@ -255,10 +270,7 @@ void Store::placeOf(SqlConnection& db, Entry& entry) {
   entry.richest = entry.fastest = 0;
   if (!entry.unranked.empty() || entry.removed) return;
   for (const Board board : {Board::richest, Board::fastest}) {
-    const auto rows =
-        db.query("SELECT COUNT(*) FROM entries WHERE " + kRanked + " AND " + before(board),
-                 keyOf(board, entry));
-    const int place = 1 + (rows.empty() ? 0 : whole(rows[0].at(0)));
+    const int place = 1 + aheadOf(db, board, keyOf(board, entry));
     (board == Board::richest ? entry.richest : entry.fastest) = place;
   }
 }
@@ -409,10 +421,7 @@ std::vector<Entry> Store::board(Board board, int limit,
   for (const SqlRow& row : rows) {
     Entry entry = entryOf(row);
     if (place == 0) {
-      const auto count =
-          db->query("SELECT COUNT(*) FROM entries WHERE " + kRanked + " AND " + before(board),
-                    keyOf(board, entry));
-      place = 1 + (count.empty() ? 0 : whole(count[0].at(0)));
+      place = 1 + aheadOf(*db, board, keyOf(board, entry));
     }
     (board == Board::richest ? entry.richest : entry.fastest) = place++;
     entries.push_back(std::move(entry));

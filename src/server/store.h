@@ -94,7 +94,7 @@ class Store {
   int capacity_;
   int open_ = 0;
   bool migrated_ = false;
-  std::mutex mutex_;
+  std::mutex mutex_, writing_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
 };

@@ -80,7 +80,8 @@ TEST(CommandLine, SaveFolderOptionsAndScores) {
       {{"--xdg-save-dir", "--save-dir", "a"}, Action::play, SaveIn::folder, "a", ""},
       {{"--save-dir", "a", "--xdg-save-dir"}, Action::play, SaveIn::dataFolder, "", ""},
       {{"--scores"}, Action::scores, SaveIn::unset, "", ""},
-      {{"--mute", "--scores", "--bogus"}, Action::scores, SaveIn::unset, "", ""},
+      {{"--mute", "--scores"}, Action::scores, SaveIn::unset, "", ""},
+      {{"--scores", "--bogus"}, Action::refuse, SaveIn::unset, "", "unknown option '--bogus'"},
       {{"--save-dir"}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
       {{"--save-dir="}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
       {{"--save-dir", ""}, Action::refuse, SaveIn::unset, "", "--save-dir needs a folder"},
@@ -211,6 +212,98 @@ TEST(CommandLine, ReplayOptionsAndTheirMistakes) {
   EXPECT_EQ(parse({"--verify", "v"}).replayFile, "v");
   EXPECT_EQ(parse({"--record", "r"}).recordFile, "r");
   EXPECT_TRUE(parse({"--no-record"}).noRecord);
+}
+
+TEST(CommandLine, SubmitAndServerOptionsAndTheirMistakes) {
+  struct Case {
+    std::vector<std::string_view> args;
+    Action action;
+    std::string submitFile;
+    std::string server;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--submit"}, Action::submit, "", "", ""},
+      {{"--submit", "a.replay"}, Action::submit, "a.replay", "", ""},
+      {{"--submit=a.replay", "--server", "https://hall.example/"},
+       Action::submit,
+       "a.replay",
+       "https://hall.example/",
+       ""},
+      // The file may be left out: an option after it is no file.
+      {{"--submit", "--server=http://127.0.0.1:8080"},
+       Action::submit,
+       "",
+       "http://127.0.0.1:8080",
+       ""},
+      {{"--scores", "--server", "HTTP://Hall.example/hof"},
+       Action::scores,
+       "",
+       "HTTP://Hall.example/hof",
+       ""},
+      {{"--server", "http://h", "--scores"}, Action::scores, "", "http://h", ""},
+      {{"--submit="}, Action::refuse, "", "", "--submit= needs a file"},
+      {{"--submit", "a", "b"}, Action::refuse, "", "", "unexpected argument 'b'"},
+      {{"--server", "http://h"}, Action::refuse, "", "", "--server goes with --submit or --scores"},
+      {{"--replay", "a", "--server", "http://h"},
+       Action::refuse,
+       "",
+       "",
+       "--server goes with --submit or --scores"},
+      {{"--submit", "--server"}, Action::refuse, "", "", "--server needs a server's address"},
+      {{"--scores", "--server", "hall.example"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'hall.example'"},
+      {{"--scores", "--server", "ftp://hall.example"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'ftp://hall.example'"},
+      {{"--scores", "--server", "http://"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://'"},
+      {{"--scores", "--server", "http://h/?board=x"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h/?board=x'"},
+      {{"--scores", "--server", "http://h\x1b[2J"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h\\x1b[2J'"},
+      {{"--scores", "--server", "http://h\r\nX-Evil: 1"},
+       Action::refuse,
+       "",
+       "",
+       "--server takes an http:// or https:// address, not 'http://h\\x0d\\x0aX-Evil: 1'"},
+      {{"--submit", "--verify", "a"},
+       Action::refuse,
+       "",
+       "",
+       "--submit and --verify cannot go together"},
+      {{"--scores", "--submit"},
+       Action::refuse,
+       "",
+       "",
+       "--scores and --submit cannot go together"},
+      {{"--submit", "--record", "r"}, Action::refuse, "", "", "--record goes with play only"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = parse(c.args);
+    std::string words;
+    for (const std::string_view w : c.args) words += std::string(w) + " ";
+    EXPECT_EQ(line.action, c.action) << words;
+    EXPECT_EQ(line.error, c.error) << words;
+    if (c.action != Action::refuse) {
+      EXPECT_EQ(line.submitFile, c.submitFile) << words;
+      EXPECT_EQ(line.server, c.server) << words;
+    }
+  }
 }
 
 // Whether text names the option whole: "--version" is not named by

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "core/console.h"
@@ -14,6 +15,7 @@
 #include "platform/replay/replay_format.h"
 #include "programs/sha256.h"
 #include "support/golden_games.h"
+#include "support/honest_games.h"
 #include "support/random_keys.h"
 
 namespace kl::test {
@@ -80,11 +82,19 @@ TEST(VerifyTest, AnHonestRetirementRanksAndTheGameAfterItIsReportedToo) {
 
 TEST(VerifyTest, TheHonestGamesVerifyToTheirResults) {
   const std::vector<std::string> names = goldenGameNames(kHonest);
-  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.size(), 6u);
   for (const std::string& name : names) {
     const VerifyResult result = verifyFile(kHonest / (name + ".replay"));
     EXPECT_EQ(result.status, 0) << name;
     EXPECT_EQ(result.line + "\n", readWholeFile(kHonest / (name + ".result")))
+        << name << ": on purpose? scripts/golden";
+  }
+}
+
+TEST(VerifyTest, TheHonestGamesAreTheRecordingsOfTheirScripts) {
+  HonestGames games(kHonest);
+  for (const std::string& name : goldenGameNames(kHonest)) {
+    EXPECT_EQ(games.made(name).replay, readWholeFile(kHonest / (name + ".replay")))
         << name << ": on purpose? scripts/golden";
   }
 }
@@ -120,6 +130,25 @@ TEST(VerifyTest, ASaveWrittenAtTheSaveQuestionProvesTheGameThatResumesIt) {
   EXPECT_EQ(resumed.games[0].monthsPlayed, 14) << "3-1851 counts the months saved before";
   // The golden games are the same two: the save is the one pirates-beaten wrote.
   EXPECT_EQ(verifyFile(kGolden / "resume.replay").games[0].resumedFrom, saved.savesWritten[0]);
+}
+
+TEST(VerifyTest, ASecondSittingRanksOnceTheFirstIsSeen) {
+  const VerifyResult first = verifyFile(kHonest / "saved-rich.replay");
+  const VerifyResult second = verifyFile(kHonest / "resumed-rich.replay");
+  ASSERT_EQ(first.status, 0) << first.line;
+  ASSERT_EQ(second.status, 0) << second.line;
+  ASSERT_EQ(second.games.size(), 1u);
+  const GameRecord& retired = second.games[0];
+  EXPECT_EQ(retired.ending, "retired");
+  EXPECT_TRUE(retired.clockAgrees);
+  EXPECT_EQ(unrankedReason(retired, never), kUnprovedSave);
+  EXPECT_TRUE(savesAreProved(first, never));
+  ASSERT_EQ(first.savesWritten.size(), 1u);
+  EXPECT_EQ(retired.resumedFrom, first.savesWritten[0]);
+  const SaveProofs proofs = provedSaves({second, first});
+  EXPECT_EQ(unrankedReason(retired, proofs.isProved()), "");
+  // The months of the first sitting count.
+  EXPECT_EQ(retired.monthsPlayed, 11);
 }
 
 TEST(VerifyTest, ARetirementFromASaveRanksOnlyWhenTheSaveIsProved) {
@@ -198,13 +227,21 @@ TEST(VerifyTest, AnotherVersionIsRefusedNamingBoth) {
   EXPECT_TRUE(result.games.empty());
 }
 
-// A long game of random play, for the budget.
+// A long game of random play, for the budget: the common keys, never the 8
+// that would end it at the save question.
 std::string longGame() {
   HeadlessPlatform player;
   player.keepRecords(false);
   player.type("\rTAI\rN\rN\r");
   std::mt19937 rng(11);
-  typeRandomKeys(player, rng, 60000, 1);
+  std::uniform_int_distribution<std::size_t> pick(0, kCommonKeys.size() - 1);
+  for (int typed = 0; typed < 30000;) {
+    const char key = kCommonKeys[pick(rng)];
+    // Nor a no, which ends it at PLAY AGAIN.
+    if (key == 'N' || key == 'n') continue;
+    player.type(std::string(1, key));
+    ++typed;
+  }
   MemorySink sink;
   {
     RecordingPlatform recorder(player, sink);
@@ -215,6 +252,40 @@ std::string longGame() {
     }
   }
   return sink.bytes();
+}
+
+// Every key of a long game claiming the longest pace a replay holds, ten
+// thousand years and more in all: the sum stays a number, the clock no
+// longer agrees.
+TEST(VerifyTest, TheLongestPacesAddUpWithoutOverflow) {
+  std::istringstream lines(longGame());
+  std::string replay, line;
+  std::getline(lines, line);
+  replay = line + "\n";
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string out;
+    for (std::string word; words >> word;) {
+      if (word.size() > 1 && (word[0] == 'p' || word[0] == 'k' || word[0] == 'w')) {
+        // The pace is the last "+" of the word followed only by digits.
+        const std::size_t plus = word.rfind('+');
+        if (plus >= 2 && plus + 1 < word.size() &&
+            word.find_first_not_of("0123456789", plus + 1) == std::string::npos)
+          word.resize(plus);
+        word += "+999999999";
+      }
+      out += (out.empty() ? "" : " ") + word;
+    }
+    replay += out + "\n";
+  }
+  const VerifyResult result = verifyReplay(replay);
+  ASSERT_EQ(result.status, 0) << result.line;
+  ASSERT_FALSE(result.games.empty());
+  EXPECT_FALSE(result.games[0].clockAgrees);
+  double seconds = 0;
+  for (const GameRecord& game : result.games) seconds += game.playSeconds;
+  EXPECT_GT(seconds, 1e10);
+  EXPECT_LT(seconds, 1e11) << "a thousand years at most";
 }
 
 TEST(VerifyTest, AReplayOverItsBudgetStopsWithALine) {

@@ -9,13 +9,12 @@
 // tests/replays/honest/ (support/honest_games.h): NAME.replay and
 // NAME.result from NAME.script. A script's line "#! move-clock N MS" moves
 // the recording's Nth clock reading on by MS milliseconds afterwards: a
-// recording whose clock was tampered with.
-#include <cstdio>
+// recording whose clock was tampered with; "#! resumes OTHER" starts the
+// game with the save OTHER's game wrote.
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,35 +34,13 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return false;
 }
 
-// The replay with its Nth clock reading (from 1) moved on by `by` ms.
-std::string moveClock(std::string replay, int nth, long long by) {
-  int seen = 0;
-  for (std::size_t at = 0; at < replay.size(); ++at) {
-    // A reading is a word of its own, after a blank or a line end.
-    const bool wordStart = at > 0 && (replay[at - 1] == ' ' || replay[at - 1] == '\n');
-    if (!wordStart || replay[at] != 'c' || ++seen < nth) continue;
-    std::size_t end = at + 1;
-    while (end < replay.size() && replay[end] >= '0' && replay[end] <= '9') ++end;
-    const long long reading = std::stoll(replay.substr(at + 1, end - at - 1));
-    return replay.replace(at + 1, end - at - 1, std::to_string(reading + by));
-  }
-  throw std::runtime_error("the recording has fewer clock readings");
-}
-
 int honest(const std::filesystem::path& folder, std::vector<std::string> names) {
   if (names.empty()) names = kl::test::goldenGameNames(folder);
+  kl::test::HonestGames games(folder);
   int status = 0;
   for (const std::string& name : names) {
     try {
-      const std::string text = kl::test::readWholeFile(folder / (name + ".script"));
-      std::string replay = kl::test::recordHonestly(kl::test::parseGameScript(text));
-      if (const std::size_t at = text.find("#! move-clock "); at != std::string::npos) {
-        int nth = 0;
-        long long by = 0;
-        if (std::sscanf(text.c_str() + at, "#! move-clock %d %lld", &nth, &by) != 2)
-          throw std::runtime_error("#! move-clock N MS");
-        replay = moveClock(replay, nth, by);
-      }
+      const std::string& replay = games.made(name).replay;
       const kl::VerifyResult verified = kl::verifyReplay(replay);
       if (verified.status != 0) {
         std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line

@@ -92,11 +92,26 @@ class RawSocket {
 
 class EndToEnd : public StoreTest {
  protected:
-  std::unique_ptr<ServerProcess> start(std::vector<std::string> more = {"--rate", "0"}) {
+  // Kept until the end of the test, where each must stop cleanly: exit
+  // status 0, no sanitizer's report.
+  ServerProcess* start(std::vector<std::string> more = {"--rate", "0"}) {
     std::vector<std::string> args = serverArgs();
     args.insert(args.end(), more.begin(), more.end());
-    return std::make_unique<ServerProcess>(args);
+    servers_.push_back(std::make_unique<ServerProcess>(args));
+    return servers_.back().get();
   }
+  void TearDown() override {
+    for (auto& server : servers_) {
+      EXPECT_EQ(server->stop(), 0);
+      const std::string log = server->log();
+      EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+      EXPECT_NE(log.find("\nstopped\n"), std::string::npos) << log;
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<ServerProcess>> servers_;
 };
 
 TEST_P(EndToEnd, GoldenGamesAreVerifiedKeptOnceAndGivenBackToVerifyAgain) {
@@ -339,7 +354,7 @@ TEST_P(EndToEnd, TwoInstancesGivenTheSameReplaysAtOnceKeepOneEntryEach) {
   std::vector<std::thread> senders;
   std::mutex mutex;
   for (std::size_t r = 0; r < replays.size(); ++r) {
-    for (ServerProcess* server : {one.get(), two.get(), one.get(), two.get()}) {
+    for (ServerProcess* server : {one, two, one, two}) {
       senders.emplace_back([&, r, server] {
         httplib::Client client = clientOf(*server);
         auto answer = client.Post("/api/games", replays[r], "application/octet-stream");
@@ -381,6 +396,22 @@ TEST_P(Server, FloodsFromOneAddressAreRefusedWith429) {
       EXPECT_EQ(json::parse(answer->body)["reason"], "rate limited");
       EXPECT_EQ(answer->get_header_value("Retry-After"), "1");
     }
+  }
+  EXPECT_GE(refused, 10);
+}
+
+TEST_P(Server, BehindAProxyEachForwardedAddressHasARateOfItsOwn) {
+  auto server = start({"--rate", "2", "--trust-proxy"});
+  httplib::Client client = clientOf(*server);
+  int refused = 0;
+  for (int i = 0; i < 20; ++i) {
+    auto own =
+        client.Get("/api/", {{"X-Forwarded-For", "203.0.113.7, 198.51.100." + std::to_string(i)}});
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->status, 200) << i;
+    auto same = client.Get("/api/", {{"X-Forwarded-For", "198.51.100.200"}});
+    ASSERT_TRUE(same);
+    if (same->status == 429) ++refused;
   }
   EXPECT_GE(refused, 10);
 }

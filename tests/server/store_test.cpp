@@ -209,6 +209,7 @@ class FailingConnection final : public SqlConnection {
   }
   std::string beginWrite() const override { return real_->beginWrite(); }
   bool isPostgres() const override { return real_->isPostgres(); }
+  bool oneWriterAtATime() const override { return real_->oneWriterAtATime(); }
   bool healthy() override { return !broken_ && real_->healthy(); }
 
  private:

@@ -333,6 +333,22 @@ std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
   return out;
 }
 
+std::string retirementDateText(const Retirement& retirement) {
+  return dateText(retirement);
+}
+
+std::string fortuneText(float worth) {
+  return worthText(worth);
+}
+
+std::string retirementNameText(std::string_view name, bool utf8) {
+  return shownName(name, utf8);
+}
+
+std::optional<std::string> nameFromUtf8Text(std::string_view text) {
+  return nameFromUtf8(text);
+}
+
 HallOfFame readHallOfFame(FileStore& store) {
   const FileRead read = store.read(kHallOfFameName, kHallOfFameLimit);
   if (read.status == FileStatus::notFound) return {};

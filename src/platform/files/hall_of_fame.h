@@ -2,6 +2,7 @@
 // The hall of fame: a text file of one line per retirement, in the user's
 // data folder, shared by every game of the user and read for --scores.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,16 @@ std::vector<Retirement> bestRetirements(std::vector<Retirement> entries,
 // verified[i] marks the i-th entry as one whose replay plays to its fortune.
 std::string hallOfFameText(const std::vector<Retirement>& best, bool utf8,
                            const std::vector<bool>& verified = {});
+
+// The pieces of the listing, for other listings of retirements: the date as
+// a reader says it ("March 1852"), the fortune in whole dollars
+// ("1,234,567"), the name (code page 437) in UTF-8 or in ASCII look-alikes,
+// and a name written in UTF-8 back in code page 437 (nothing when it is not
+// well-formed or holds a character the game cannot type).
+std::string retirementDateText(const Retirement& retirement);
+std::string fortuneText(float worth);
+std::string retirementNameText(std::string_view name, bool utf8);
+std::optional<std::string> nameFromUtf8Text(std::string_view text);
 
 // The hall of fame in the store's folder; a missing file is an empty one.
 HallOfFame readHallOfFame(FileStore& store);

@@ -72,22 +72,19 @@ std::string newReplayPath(const std::string& folder) {
   }
 }
 
-std::vector<std::string> pruneReplays(const std::string& folder, std::size_t keep,
-                                      const std::vector<std::string>& spared) {
-  struct Entry {
-    std::string name;
-    long long modified;
-    dev_t device;
-    ino_t inode;
-  };
-  // The spared are known by the file they name, not by the spelling of its
-  // path: a data folder given with a trailing slash or a ".." on one run
-  // and without on the next names the same replays.
-  std::vector<std::pair<dev_t, ino_t>> sparedFiles;
-  for (const std::string& path : spared) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) sparedFiles.emplace_back(info.st_dev, info.st_ino);
-  }
+namespace {
+
+struct Entry {
+  std::string name;
+  long long modified;
+  long long size;
+  dev_t device;
+  ino_t inode;
+};
+
+// The folder's replays, the newest first: by time, then by name, which holds
+// the time to the second.
+std::vector<Entry> replaysNewestFirst(const std::string& folder) {
   std::vector<Entry> entries;
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* e = ::readdir(dir)) {
@@ -98,14 +95,36 @@ std::vector<std::string> pruneReplays(const std::string& folder, std::size_t kee
       path += name;
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-      entries.push_back({name, static_cast<long long>(info.st_mtime), info.st_dev, info.st_ino});
+      entries.push_back({name, static_cast<long long>(info.st_mtime),
+                         static_cast<long long>(info.st_size), info.st_dev, info.st_ino});
     }
     ::closedir(dir);
   }
-  // The newest first: by time, then by name, which holds the time to the second.
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.modified != b.modified ? a.modified > b.modified : a.name > b.name;
   });
+  return entries;
+}
+
+}  // namespace
+
+std::string newestReplay(const std::string& folder) {
+  for (const Entry& e : replaysNewestFirst(folder))
+    if (e.size > 0) return folder + "/" + e.name;
+  return {};
+}
+
+std::vector<std::string> pruneReplays(const std::string& folder, std::size_t keep,
+                                      const std::vector<std::string>& spared) {
+  // The spared are known by the file they name, not by the spelling of its
+  // path: a data folder given with a trailing slash or a ".." on one run
+  // and without on the next names the same replays.
+  std::vector<std::pair<dev_t, ino_t>> sparedFiles;
+  for (const std::string& path : spared) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) sparedFiles.emplace_back(info.st_dev, info.st_ino);
+  }
+  const std::vector<Entry> entries = replaysNewestFirst(folder);
   std::vector<std::string> removed;
   for (std::size_t i = keep; i < entries.size(); ++i) {
     const std::string path = folder + "/" + entries[i].name;

@@ -23,6 +23,10 @@ inline constexpr std::size_t kReplaysKept = 50;
 // date and time, numbered on when one of that second exists.
 std::string newReplayPath(const std::string& folder);
 
+// The newest replay of the folder that holds anything, as a path; empty when
+// there is none.
+std::string newestReplay(const std::string& folder);
+
 // Removes the oldest replays of the folder past the newest `keep`, passing
 // over the files that the paths in `spared` name, however spelt (the hall of
 // fame's). Gives the names removed.

@@ -91,14 +91,21 @@ const ReplayEvent& ReplayingPlatform::take(std::initializer_list<Kind> kinds, co
   // A key's pace holds the pauses before it; the time was never shorter.
   const bool key = event.kind == Kind::polledKey || event.kind == Kind::waitedKey ||
                    event.kind == Kind::timedKey;
-  played_ += key ? std::max<std::chrono::microseconds>(std::chrono::milliseconds(event.delayMillis),
-                                                       paused_)
-                 : paused_;
+  addPlayed(key ? std::max<std::chrono::microseconds>(std::chrono::milliseconds(event.delayMillis),
+                                                      paused_)
+                : paused_);
   // A run of empty polls is given back one poll at a time.
   if (event.kind == Kind::emptyPolls && ++pollsLeft_ < event.count) return event;
   pollsLeft_ = 0;
   ++at_;
   return event;
+}
+
+void ReplayingPlatform::addPlayed(std::chrono::microseconds time) {
+  // A recording may claim any pace; a thousand years is more than any, and
+  // keeps the sum of a file full of the longest far from overflowing.
+  constexpr std::chrono::microseconds kLongest = std::chrono::hours(24 * 366 * 1000);
+  played_ = std::min(played_ + std::min(time, kLongest), kLongest);
 }
 
 void ReplayingPlatform::breakPoint(bool quiet) {
@@ -110,7 +117,7 @@ void ReplayingPlatform::breakPoint(bool quiet) {
   }
   ++at_;
   quiet_ = 0;
-  played_ += std::exchange(elapsed_, {});
+  addPlayed(std::exchange(elapsed_, {}));
   throw BreakRequest{};
 }
 
@@ -160,7 +167,7 @@ std::optional<Key> ReplayingPlatform::waitKeyFor(std::chrono::microseconds limit
   breakPoint(false);
   const ReplayEvent& event = take({Kind::timedKey, Kind::timedOut}, "waits a while for a key");
   if (event.kind == Kind::timedOut) {
-    played_ += limit;
+    addPlayed(limit);
     if (output_ != nullptr) output_->sleep(limit);
     return std::nullopt;
   }

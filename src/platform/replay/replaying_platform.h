@@ -98,6 +98,7 @@ class ReplayingPlatform final : public Platform {
   // The next event, which must be one of the kinds the game can take here;
   // asking names what the game asks for, for the message.
   const ReplayEvent& take(std::initializer_list<ReplayEvent::Kind> kinds, const char* asking);
+  void addPlayed(std::chrono::microseconds time);
   // Throws BreakRequest when the replay's break comes at this call.
   void breakPoint(bool quiet);
   // Waits out the player's time before the key, as far as pauses have not.

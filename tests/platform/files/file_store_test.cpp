@@ -182,13 +182,14 @@ TEST_F(FileStoreTest, TemporaryFilesOfKilledSavesAreRemovedButNoOthers) {
   Fd inUse{::open((dir + "/.nam-save-InUse1").c_str(), O_RDONLY)};
   ASSERT_EQ(::flock(inUse.fd, LOCK_EX), 0);
   std::vector<std::string> expected = players;
-  for (const char* name : {".nam-save-InUse1", "NAM$.DAT", "other.tmp"}) expected.push_back(name);
+  for (const char* name : {".nam-save-InUse1", "NAM$.DAT", "other.tmp"})
+    expected.emplace_back(name);
   std::sort(expected.begin(), expected.end());
   if (::geteuid() == 0) {
     // Another user's file of the same name is not ours to remove.
     write(".nam-save-Theirs", "someone else's");
     ASSERT_EQ(::chown((dir + "/.nam-save-Theirs").c_str(), 65534, 65534), 0);
-    expected.push_back(".nam-save-Theirs");
+    expected.emplace_back(".nam-save-Theirs");
     std::sort(expected.begin(), expected.end());
   }
   FileStore store(dir);

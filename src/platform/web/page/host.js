@@ -3,7 +3,10 @@
 // it klHost, the calls the program makes into the page (web_platform.cpp
 // names them): show a grid, take keys and a break, wait, sound a tone, keep
 // the saves, take an upload, take a replay to watch, and end. When the
-// program ends, the page says how and offers to start again.
+// program ends, the page says how and offers to start again (and, served by
+// a hall of fame, to submit the game). Before it starts, a replay the
+// page's address names is fetched (hall.js).
+import * as hall from "./hall.js";
 import * as keys from "./keys.js";
 import { startAgain } from "./offline.js";
 import * as replay from "./replay.js";
@@ -32,6 +35,7 @@ function programEnded(status) {
     ? "The replay has ended" + why + "."
     : "The game has ended" + why + "." + saves.endWord();
   endedBox.hidden = false;
+  hall.ended(replay.watching);
   restart.focus();
 }
 
@@ -59,7 +63,7 @@ const host = {
 
 window.Module = {
   klHost: host,
-  preRun: [],
+  preRun: [hall.fetchNamedReplay],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   onRuntimeInitialized: function () {

@@ -1,0 +1,47 @@
+// The answers without HTTP: the verification queue's bound, and boards that
+// show a game stored at once though they are kept for a second.
+#include "server/hall.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "store_fixture.h"
+
+namespace kl::server {
+namespace {
+
+using nlohmann::json;
+using testing::goldenReplay;
+using testing::TempFolder;
+
+TEST(Hall, AFullVerificationQueueIsRefusedAtOnceWith503) {
+  TempFolder folder;
+  Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);
+  HallSettings settings;
+  settings.workers = 1;
+  settings.queueLength = 0;
+  Hall hall(store, settings);
+  const Answer answer = hall.submit(goldenReplay("harbour"));
+  EXPECT_EQ(answer.status, 503);
+  EXPECT_EQ(json::parse(answer.body)["reason"], "busy");
+  EXPECT_NE(hall.metricsText().body.find("kl_refusals_total{reason=\"busy\"} 1"),
+            std::string::npos);
+}
+
+TEST(Hall, TheBoardsAndThePageShowAGameStoredHereAtOnce) {
+  TempFolder folder;
+  Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);
+  Hall hall(store, HallSettings{});
+  EXPECT_TRUE(
+      json::parse(hall.scores(std::nullopt, std::nullopt, std::nullopt).body)["entries"].empty());
+  EXPECT_EQ(hall.page().body.find("<td>TAI</td>"), std::string::npos);
+  ASSERT_EQ(hall.submit(goldenReplay("honest/retirement")).status, 201);
+  EXPECT_EQ(
+      json::parse(hall.scores(std::nullopt, std::nullopt, std::nullopt).body)["entries"].size(),
+      1u);
+  EXPECT_NE(hall.page().body.find("<td>TAI</td>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kl::server
