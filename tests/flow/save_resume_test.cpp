@@ -363,6 +363,7 @@ TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
 // on a line of its own, so the last number stays what it was (5400D8 would
 // otherwise run on into 5400D81, too large for the game's numbers).
 TEST_F(SaveResumeTest, ALastLineWithoutItsEndKeepsItsLastNumber) {
+  const std::string appended = "\r\n" + kNewGameLine + "\x1a";
   for (const std::string last : {"5400D8", "5400D8  ", "2\r"}) {
     SCOPED_TRACE(last);
     g.state = {};
@@ -372,7 +373,9 @@ TEST_F(SaveResumeTest, ALastLineWithoutItsEndKeepsItsLastNumber) {
     chance.script(quietPortMonth());
     EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted) << failureMessage;
     EXPECT_EQ(g.state.guns, last == "2\r" ? 2 : 5400e8f);
-    EXPECT_EQ(bytes(), saved + "\r\n" + kNewGameLine + "\x1a");
+    std::string expected = saved;
+    expected += appended;
+    EXPECT_EQ(bytes(), expected);
   }
 }
 
