@@ -241,6 +241,15 @@ void Store::release(std::unique_ptr<SqlConnection> connection) {
 }
 
 void Store::migrate(SqlConnection& db) {
+  // A schema up to date is only read, so that an instance can serve the
+  // boards from a read-only replica.
+  try {
+    const auto rows = db.query("SELECT MAX(version) FROM schema_migrations");
+    const int have = rows.empty() ? 0 : whole(rows[0].at(0));
+    if (have == latestSchemaVersion()) return;
+  } catch (const StoreUnavailable&) {
+    // No table yet: made below.
+  }
   db.query(db.beginWrite());
   try {
     db.lockForMigration();

@@ -355,6 +355,7 @@ TEST_P(EndToEnd, ADatabaseThatGoesAwayGives503AndTheServerRecoversWhenItReturns)
   }
   EXPECT_TRUE(refused);
   EXPECT_TRUE(recovered);
+  EXPECT_NE(server->log().find("database unavailable: PostgreSQL: "), std::string::npos);
   EXPECT_EQ(client.Get("/healthz")->status, 200);
   EXPECT_EQ(json::parse(client.Get("/api/scores?board=fastest")->body)["entries"].size(), 0u);
   EXPECT_EQ(client.Get(("/api/games/" + sha256Hex(goldenReplay("harbour")) + "-1").c_str())->status,
