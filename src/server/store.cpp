@@ -209,10 +209,14 @@ Store::~Store() {
   if (tidier_.joinable()) tidier_.join();
 }
 
+// After writes, at most four times a second; asleep while nothing is written.
 void Store::tidyAlong() {
   std::unique_ptr<SqlConnection> db;
   std::unique_lock lock(mutex_);
-  while (!stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+  for (;;) {
+    stop_.wait(lock, [this] { return stopping_ || written_; });
+    if (stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) return;
+    written_ = false;
     lock.unlock();
     try {
       if (!db) db = factory_();
@@ -222,6 +226,15 @@ void Store::tidyAlong() {
     }
     lock.lock();
   }
+}
+
+void Store::wrote() {
+  if (!serialWrites_) return;
+  {
+    std::lock_guard guard(mutex_);
+    written_ = true;
+  }
+  stop_.notify_all();
 }
 
 int Store::latestSchemaVersion() {
@@ -403,6 +416,7 @@ Added Store::add(const NewReplay& replay) {
             {save, replay.hash, std::int64_t{savesProved ? 1 : 0}});
       if (savesProved) proveSaves(*db, {saves.begin(), saves.end()});
       db.commit();
+      wrote();
       added.created = true;
     }
   }
@@ -499,6 +513,7 @@ int Store::remove(const std::string& hash, int game) {
       " RETURNING game",
       {hash, std::int64_t{game}});
   db.commit();
+  wrote();
   return static_cast<int>(rows.size());
 }
 

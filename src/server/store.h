@@ -101,9 +101,10 @@ class Store {
   // Where writers take turns: the connection that writes, and whose turn.
   bool serialWrites_ = false;
   std::unique_ptr<SqlConnection> writer_;
-  // Tidies the database four times a second (SQLite's checkpoints).
+  // Tidies the database after writes (SQLite's checkpoints).
   void tidyAlong();
-  bool stopping_ = false;
+  void wrote();
+  bool stopping_ = false, written_ = false;
   std::condition_variable stop_;
   std::thread tidier_;
 };
