@@ -42,11 +42,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 as_pg() { if [ "$(id -u)" = 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
-echo "machine: $(nproc) cores, $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -1)"
+echo "machine: $(nproc) cores, $(sed -n 's/^model name\t*: //p' /proc/cpuinfo | head -1), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "making $games distinct games ..."
 python3 "$root/bench/server_games.py" "$root/tests/replays" "$work/games" "$games"
 echo "games: $(du -sb "$work/games" | cut -f1) bytes in all, $(($(du -sb "$work/games" | cut -f1) / games)) a game on average"
@@ -80,14 +81,14 @@ submit() {
     -s "$root/bench/server_submit.lua" "$url" | grep '^submissions:'
 }
 
-# Every game not sent yet, at whatever pace the server takes them.
+# Every game sent again until the store holds them all, at whatever pace
+# the server takes them (one held already costs a look-up of its hash).
 fill() {
-  while :; do
-    local stored
-    stored=$(stored_games)
-    [ "$stored" -ge "$games" ] && break
-    submit "$stored" $((games - stored)) 30 >/dev/null
+  for _ in 1 2 3 4 5; do
+    [ "$(stored_games)" -ge "$games" ] && return 0
+    submit 0 "$games" $((games / 500 + 20)) >/dev/null
   done
+  echo "the store holds $(stored_games) of the $games games" >&2
 }
 # The replays the store holds (each a submission of one of the games made),
 # or with "entries", the games of them it lists (PLAY AGAIN makes two).
@@ -124,7 +125,7 @@ run_store() {
   curl -fs "$scores" >"$work/scores.json"
   echo "board reads, server: $(board_reads "$scores")"
   echo "board reads, nginx:  $(board_reads "$nginx_url/scores.json")  (goal: the server at least half of nginx's rate, p99 under 5 ms)"
-  echo "server memory after the reads: $(memory_of "$server_pid") resident"
+  echo "server memory after the reads: $(memory_of "$server_pid") resident (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   size_of_store "$kind"
   stop_server
 }

@@ -113,11 +113,13 @@ for (const [how, servedAs] of [
         await waitForEnd(page);
         await page.click("#restart");
       }
+      // (At a reload, the page reloads itself once more into the new build:
+      // what is asked of it is waited for, not asked once.)
+      await until(page, () => document.title === "Kestralombardine 2", null, 15000);
       await waitForText(page, "Written by the Kestralombardine crew", 15000);
-      assert.equal(await title(page), "Kestralombardine 2");
-      // The kept page is the new build's, and so is every other file.
-      assert.match(await page.evaluate(async () => (await (await caches.match("index.html")).text())),
-                   /<title>Kestralombardine 2</);
+      // The kept page is the new build's.
+      await until(page, async () => /<title>Kestralombardine 2</.test(
+        await (await caches.match("index.html")).text()), null, 5000);
       assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();

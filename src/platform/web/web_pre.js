@@ -3,15 +3,6 @@
 // browser refuses its storage the game still runs, its saves kept in memory
 // only, and the page says so.
 Module.preRun = Module.preRun || [];
-// The page may hold the program back before it starts (Module.klHold, a
-// promise): a new build that takes over, and a reload into it, come first.
-Module.preRun.push(function () {
-  if (!Module.klHold) return;
-  addRunDependency("kl-hold");
-  Module.klHold.then(function () {
-    removeRunDependency("kl-hold");
-  });
-});
 Module.preRun.push(function () {
   FS.mkdir("/save");
   FS.chdir("/save");

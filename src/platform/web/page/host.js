@@ -3,7 +3,10 @@
 // it klHost, the calls the program makes into the page (web_platform.cpp
 // names them): show a grid, take keys and a break, wait, sound a tone, keep
 // the saves, take an upload, take a replay to watch, and end. When the
-// program ends, the page says how and offers to start again.
+// program ends, the page says how and offers to start again (and, served by
+// a hall of fame, to submit the game). Before it starts, a replay the
+// page's address names is fetched (hall.js).
+import * as hall from "./hall.js";
 import * as keys from "./keys.js";
 import { mayStart, startAgain } from "./offline.js";
 import * as replay from "./replay.js";
@@ -35,6 +38,7 @@ function programEnded(status) {
     : "The game has ended" + why + "." + saves.endWord();
   endedBox.classList.add("shown");
   restart.hidden = false;
+  hall.ended(replay.watching);
   restart.focus();
 }
 
@@ -60,10 +64,18 @@ const host = {
   replayRefused: replay.replayRefused,
 };
 
+// Before the program starts (a step of its preRun): a new build that
+// waits takes over first, and the page reloads into it (offline.js).
+function holdForNewBuild(program) {
+  program.addRunDependency("new-build");
+  mayStart.then(function () {
+    program.removeRunDependency("new-build");
+  });
+}
+
 window.Module = {
   klHost: host,
-  klHold: mayStart,
-  preRun: [],
+  preRun: [holdForNewBuild, hall.fetchNamedReplay],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   onRuntimeInitialized: function () {

@@ -3,7 +3,8 @@
 // keys, and a phone's keyboard sends its text through a hidden input. They
 // queue here until the program takes them; the program's waits end here too,
 // at a key, a Ctrl+C or the end of their time. The page's own controls
-// leave the keys with the game.
+// leave the keys with the game, and the screen is kept in sight while it
+// has them.
 import { say, saying } from "./status.js";
 
 // At most this many keys wait for the game; a paste is cut to it.

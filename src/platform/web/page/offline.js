@@ -7,7 +7,9 @@
 // page reloads from the new build's files, without the network.
 import { watching } from "./replay.js";
 
-const TAKE_OVER_MS = 3000;
+// A worker that has not taken over after this long (a machine hard at
+// work) is given up for this start.
+const TAKE_OVER_MS = 10000;
 // A start that tried to take a new build and came back with it still
 // waiting (it would not take over) starts as it is for this long.
 const RETRY_MS = 30000;

@@ -8,6 +8,8 @@
 //   saves.js   the saved game: download and upload
 //   replay.js  the games recorded: download, and playing a loaded one
 //   offline.js the service worker, and "Start again"
+//   hall.js    the hall of fame that serves the page: submitting a game, and
+//              the replay its "watch" links name
 //   host.js    window.Module: the calls the program makes into the page, and
 //              the panel at its end
 //   hook.js    window.kestralombardine, for tests and tools
@@ -20,6 +22,7 @@ import "./sound.js";
 import "./saves.js";
 import "./replay.js";
 import "./offline.js";
+import "./hall.js";
 import "./host.js";
 import "./hook.js";
 

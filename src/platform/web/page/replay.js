@@ -12,7 +12,7 @@ import { say } from "./status.js";
 // Where the replay to play waits across the reload: this tab's storage.
 const PENDING = "kestralombardine-replay";
 // Larger than any replay a game makes; the program refuses larger ones too.
-const LIMIT = 8 << 20;
+export const LIMIT = 8 << 20;
 const GAME = "/save/game.replay";
 const GAME_BEFORE = "/save/game-before.replay";
 const HEADER_LINE = /^[^\n]*\n/;
@@ -55,6 +55,14 @@ export function replaySize() {
   return toWatch ? toWatch.length : -1;
 }
 
+// The program, when it starts, is to play these bytes (hall.js: a replay
+// the page's address names).
+export function watch(bytes) {
+  toWatch = bytes;
+  watching = true;
+  say(WATCHING);
+}
+
 export function takeReplay(view) {
   view.set(toWatch);
   toWatch = null;
@@ -77,7 +85,7 @@ export function replayRefused(words) {
 }
 
 // The newest stored replay that holds a game, or null.
-function storedReplay() {
+export function storedReplay() {
   const fs = window.Module && window.Module.FS;
   if (!fs) return null;
   for (const path of [GAME, GAME_BEFORE]) {
@@ -146,4 +154,5 @@ document.addEventListener("visibilitychange", function () {
 });
 window.addEventListener("pagehide", keepRecording);
 
-if (watching) say("Playing a replay: space pauses, + and - change the speed, q ends it.");
+const WATCHING = "Playing a replay: space pauses, + and - change the speed, q ends it.";
+if (watching) say(WATCHING);
