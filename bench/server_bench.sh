@@ -77,6 +77,7 @@ stop_server() {
 submit() {
   local first=$1 count=$2 duration=$3
   KL_GAMES=$work/games KL_THREADS=$wrk_threads KL_FIRST=$first KL_COUNT=$count \
+    KL_STOP_AT_END=${KL_STOP_AT_END:-} \
     wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" --timeout 10s \
     -s "$root/bench/server_submit.lua" "$url" | grep '^submissions:'
 }
@@ -86,7 +87,7 @@ submit() {
 fill() {
   for _ in 1 2 3 4 5; do
     [ "$(stored_games)" -ge "$games" ] && return 0
-    submit 0 "$games" $((games / 500 + 20)) >/dev/null
+    KL_STOP_AT_END=1 submit 0 "$games" 900 >/dev/null
   done
   echo "the store holds $(stored_games) of the $games games" >&2
 }
