@@ -20,6 +20,7 @@
 #include "flow/program.h"
 #include "platform/replay/recording_platform.h"
 #include "platform/replay/replaying_platform.h"
+#include "platform/replay/watching_platform.h"
 #include "platform/terminal/cast_platform.h"
 #include "platform/terminal/renderer.h"
 #include "programs/verify.h"
@@ -235,6 +236,64 @@ BENCHMARK(BM_PlayHundredMonths)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A paste of two million keys at the title's question, recorded as one
+// line of polled keys (6 MB, as large as a replay is let be): past the
+// line's 255 characters every key is refused.
+const std::string& pastedLine() {
+  static const std::string replay = [] {
+    std::string made = replayHeader(gameVersion());
+    for (int i = 0; i < 2'000'000; ++i) made += i == 0 ? "pA" : " pA";
+    return made + "\n";
+  }();
+  return replay;
+}
+
+void BM_VerifyPastedLine(benchmark::State& state) {
+  for (auto _ : state) {
+    const VerifyResult result = verifyReplay(pastedLine());
+    if (result.status != 0) state.SkipWithError(result.line.c_str());
+    benchmark::DoNotOptimize(result.line);
+  }
+  state.counters["replay_bytes"] = static_cast<double>(pastedLine().size());
+}
+BENCHMARK(BM_VerifyPastedLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The screen a replay is watched on, counting what reaches it.
+class CountingScreen final : public HeadlessPlatform {
+ public:
+  CountingScreen() { keepRecords(false); }
+  std::size_t shows = 0, waits = 0;
+  void show(const Grid& grid) override {
+    ++shows;
+    HeadlessPlatform::show(grid);
+  }
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
+    ++waits;
+    return HeadlessPlatform::waitKeyFor(limit);
+  }
+};
+
+// The same paste watched as fast as can be: what the screen is asked for.
+// On the terminal each show and each wait is a system call or more.
+void BM_WatchPastedLineAtSpeedZero(benchmark::State& state) {
+  std::size_t shows = 0, waits = 0;
+  for (auto _ : state) {
+    CountingScreen screen;
+    WatchingPlatform watching(screen, 0);
+    ReplayingPlatform replaying(parseReplay(pastedLine()), &watching);
+    Console con(replaying);
+    try {
+      runProgram(con);
+    } catch (const ReplayEnded&) {
+    }
+    shows = screen.shows;
+    waits = screen.waits;
+  }
+  state.counters["screen_shows"] = static_cast<double>(shows);
+  state.counters["screen_waits"] = static_cast<double>(waits);
+}
+BENCHMARK(BM_WatchPastedLineAtSpeedZero)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kl

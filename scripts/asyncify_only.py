@@ -4,8 +4,8 @@ that can be on the stack while a wait is put aside. Left to itself it counts
 every indirect call and every call through the exceptions' JavaScript wrappers
 (invoke_*) as one that can wait, which instruments half the program and
 doubles its WebAssembly. This script makes the list of the functions that can
-really be there (-sASYNCIFY_ONLY), from a build whose functions were left
-alone, and checks the program built with it.
+really be there (-sASYNCIFY_ONLY), from a link that instruments main alone,
+and checks the program built with it.
 
   asyncify_only.py capture LOG -- COMMAND...
       runs COMMAND (the link, with -sASYNCIFY_ADVISE) with its output in LOG
@@ -21,7 +21,12 @@ import that can change the state"). The call chains follow, in the
 disassembly of WASM (wasm-dis, with the functions' names):
   - direct calls;
   - a call through invoke_* whose function is a constant: to that function;
-  - any other indirect call: to every function of the table of its type.
+  - any other indirect call: to every function of the table of its type, but
+    an import whose index in the table is found nowhere else (in the table
+    only for invoke_* to call it).
+A wait called through invoke_* (where something is to be destroyed should it
+throw) is in the table: every indirect call of its type then counts as one
+that can wait. Call the waits where nothing is left to destroy.
 """
 import collections
 import os

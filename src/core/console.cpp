@@ -277,9 +277,15 @@ std::string Console::editLine(std::size_t limit) {
       beepForRefusals();
       key = platform_.waitKey();
     }
+    const std::size_t sizeBefore = editor.text().size(), cursorBefore = editor.cursor();
     const LineEditor::Result result = editor.press(*key);
     if (result == LineEditor::Result::entered) break;
-    redraw(editor.cursor());
+    // A refused key that left the line as it was (all but a Tab cut short)
+    // needs no redraw: a long paste past the line's end would redraw the
+    // whole line at every key.
+    const bool unchanged = result == LineEditor::Result::refused &&
+                           editor.text().size() == sizeBefore && editor.cursor() == cursorBefore;
+    if (!unchanged) redraw(editor.cursor());
     if (result == LineEditor::Result::refused) refuseKey();
   }
   beepForRefusals();

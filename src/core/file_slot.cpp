@@ -69,8 +69,11 @@ void FileSlot::open(std::string_view name, std::string_view mode) {
       open.mode = FileMode::append;
       FileRead old = platform_.readFile(name, kLimit);
       if (old.status != FileStatus::notFound) checkFileError(old.status);
-      // Writing starts over the end-of-file character that ends the file.
+      // Writing starts over the end-of-file character that ends the file,
+      // on a line of its own: a last line without its end (a file made by
+      // hand) would otherwise run on into the new one's first number.
       open.bytes = beforeEndOfFile(old.bytes);
+      if (!open.bytes.empty() && open.bytes.back() != '\n') open.bytes += "\r\n";
       break;
     }
     case 'I':
@@ -133,7 +136,8 @@ FileCheck FileSlot::check(std::string_view name, int count) {
     ScanResult scanned = scanNumber(*item);
     bool isNumber = scanned.rest.size() < item->size() && isBlank(scanned.rest);
     if (!isNumber || scanned.overflow) {
-      check.problem = shownName + " is damaged: item " + std::to_string(i) + " is not a number";
+      check.problem = shownName + " is damaged: item " + std::to_string(i) +
+                      (isNumber ? " is too large for the game's numbers" : " is not a number");
       return check;
     }
     check.numbers.push_back(scanned.number);

@@ -70,8 +70,10 @@ std::string saveRecordProblem(const SaveRecord& r) {
   auto damaged = [](std::size_t i, const std::string& why) {
     return std::string(kSaveFileName) + " is damaged: item " + std::to_string(i) + ", " + why;
   };
-  for (std::size_t i = 1; i <= r.size(); ++i)
-    if (!std::isfinite(item(i))) return damaged(i, "is not a number");
+  for (std::size_t i = 1; i <= r.size(); ++i) {
+    if (std::isnan(item(i))) return damaged(i, "is not a number");
+    if (std::isinf(item(i))) return damaged(i, "is too large for the game's numbers");
+  }
   // Any other port would fail later, far from its cause, when its name is shown;
   // one between two would be taken for the nearer.
   const float location = item(kLocation);
@@ -81,21 +83,20 @@ std::string saveRecordProblem(const SaveRecord& r) {
   const float month = item(kMonth);
   if (!(month >= 1 && month <= 12) || month != std::floor(month))
     return damaged(kMonth, "the month, is not 1 to 12");
-  for (std::size_t i : {kDebt, kCash, kBank})
-    if (std::fabs(item(i)) > kLargestBalance)
-      return damaged(i, i == kDebt   ? "the debt, is beyond 1E+33"
-                        : i == kCash ? "the cash, is beyond 1E+33"
-                                     : "the bank balance, is beyond 1E+33");
-  // A month's news multiplies a price by 10 or divides it by up to 10, and
-  // the port menu's swing takes it from half to three halves: the price must
-  // survive both, and any cash a typed amount may leave, divided by it (what
-  // the buying question says the player can afford), must fit.
+  // Interest grows the bank balance and the debt month by month, as far as
+  // the numbers go: any size whose next month's interest still fits is one
+  // that play may have reached.
+  if (!std::isfinite(withDebtInterest(item(kDebt))))
+    return damaged(kDebt, "the debt, is too large for a month's interest");
+  if (!std::isfinite(withBankInterest(item(kBank))))
+    return damaged(kBank, "the bank balance, is too large for a month's interest");
+  if (std::fabs(item(kCash)) > kLargestSavedCash)
+    return damaged(kCash, "the cash, is beyond 1E+36");
+  // Play keeps every price above 0, however far it drifts.
   for (Goods g : allGoods) {
     const std::size_t i = kFirstPrice + kPriceStep * static_cast<std::size_t>(g);
-    const float price = item(i);
-    const float lowest = price / 10 * 0.5f;
-    if (!(lowest > 0 && std::isfinite(price * 10 * 3) && std::isfinite(kLargestBalance / lowest)))
-      return damaged(i, std::string("the price of ") + goodsNames[g] + ", is not one play reaches");
+    if (!(item(i) > 0))
+      return damaged(i, std::string("the price of ") + goodsNames[g] + ", is not above 0");
   }
   // The police free the opium's room in the hold.
   if (!std::isfinite(item(kHold) + item(kOpiumAboard)))

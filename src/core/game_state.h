@@ -71,13 +71,19 @@ void writeSaveRecord(Console& con, const GameState& state);
 std::string saveFileProblem(Console& con);
 // What in a record read whole play cannot have made, or the first month
 // could not take without "Overflow" or "Division by zero"; empty when none.
-// Stocks below 0 are play's own (the warehouse's moves make them).
+// Stocks below 0 are play's own (the warehouse's moves make them), and so
+// are prices drifted to nearly nothing or to the top of the numbers.
 std::string saveRecordProblem(const SaveRecord& record);
 
 // The largest size of the cash, the bank balance or the debt that a typed
 // amount may leave: ten years of the debt's interest short of single
-// precision, far beyond any honest game. A save beyond it is not one.
+// precision, far beyond any honest game. Interest takes the bank balance and
+// the debt past it in time; the cash never goes far beyond it.
 inline constexpr float kLargestBalance = 1e33f;
+// The largest cash a save may hold: well above all that play leaves (typed
+// amounts stop at kLargestBalance, and nothing else brings more than a
+// pirate's booty), and small beside the largest bank balance.
+inline constexpr float kLargestSavedCash = 1e36f;
 
 // A month's interest, before the cut to a whole number: the bank pays a 24th
 // of the balance, the debt grows by a tenth. Past single precision the result

@@ -1,5 +1,7 @@
 #include "market/port_menu.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/number_output.h"
@@ -27,6 +29,14 @@ Goods askGood(Game& g, const char* question) {
   }
 }
 
+// The units the cash pays for at the price. Play keeps every price above 0;
+// one drifted to nearly nothing may make the count more than the numbers
+// hold, and then it is as many as they do.
+float affordable(const GameState& s, Goods good) {
+  constexpr float kMost = std::numeric_limits<float>::max();
+  return integerPart(std::clamp(s.cash / s.price[good], -kMost, kMost));
+}
+
 // The deal's results go through checked(): they are the game's own values.
 void buy(Game& g) {
   const Goods good = askGood(g, "Buy what item..?");
@@ -35,7 +45,7 @@ void buy(Game& g) {
   const float q = askAmount(
       g,
       {.ask = [&] { askBuyAmount(g, good); },
-       .all = [&] { return integerPart(divide(s.cash, p)); },
+       .all = [&] { return affordable(s, good); },
        .accepts = [&](float amount) { return amount >= 0 && amount * p <= s.cash; },
        .resultsFit =
            [&](float amount) {
@@ -111,7 +121,7 @@ void askBuyAmount(Game& g, Goods good) {
   con.setColor(Color::brightGreen);
   con.printText("(YOU CAN AFFORD");
   con.setColor(Color::brightRed);
-  printNumber(con, integerPart(divide(g.state.cash, g.state.price[good])));
+  printNumber(con, affordable(g.state, good));
   con.setColor(Color::brightGreen);
   con.printText(")");
   con.setColor(kPlainText);

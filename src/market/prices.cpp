@@ -1,6 +1,9 @@
 #include "market/prices.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/number_text.h"
@@ -21,6 +24,13 @@ constexpr std::array<std::array<float, kGoodsCount>, 7> priceTable{{
     {10000, 1100, 130, 15},
     {11000, 1200, 140, 16},
 }};
+
+// A price as a change leaves it, kept within the numbers.
+float keptPrice(double changed) {
+  return static_cast<float>(
+      std::clamp(changed, static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                 static_cast<double>(std::numeric_limits<float>::max())));
+}
 
 // The last `count` characters of the clock, read as a number.
 float clockDigits(Game& g, std::size_t count) {
@@ -61,35 +71,35 @@ void portNews(Game& g, int port) {
   float& generalPrice = s.price[general];
   switch (port) {
     case 1:
-      generalPrice = checked(generalPrice * 10);
+      generalPrice = keptPrice(generalPrice * 10);
       s.newsText = "FAMINE IN SOUTH CHINA  !!  GENERAL CARGO PRICES HAVE RISEN SKY HIGH";
       break;
     case 2:
-      opiumPrice = checked(opiumPrice * 10);
+      opiumPrice = keptPrice(opiumPrice * 10);
       s.newsText = "A FIRE HAS SWEPT " + name +
                    "  !!  THE PRICE OF OPIUM HAS LEAPED BECAUSE OF HOSPITAL USE";
       break;
     case 3:
-      silkPrice = checked(silkPrice * 10);
+      silkPrice = keptPrice(silkPrice * 10);
       s.newsText =
           "THE " + name + " WHARVES HAVE BEEN BURNED BY REBEL SAMURAI  !!  ALL SILK WAS DESTROYED";
       break;
     case 4:
-      silkPrice = divide(silkPrice, 5);
+      silkPrice = keptPrice(silkPrice / 5);
       s.newsText = "A HONG KONG COMPANY HAS DUMPED SURPLUS SILK ON THE MARKET IN " + name;
       break;
     case 5:
-      armsPrice = checked(armsPrice * 10);
+      armsPrice = keptPrice(armsPrice * 10);
       s.newsText =
           "AGENTS FOR THE ASIAN REBELS ARE BUYING ARMS AT HIGH PRICES  !!  ARMS ARE SKY-HIGH HERE";
       break;
     case 6:
-      opiumPrice = divide(opiumPrice, 5);
+      opiumPrice = keptPrice(opiumPrice / 5);
       s.newsText =
           "A YANKEE CAPTAIN IS SELLING TURKISH OPIUM AT WELL BELOW THE BRITISH PRICE IN " + name;
       break;
     case 7:
-      generalPrice = divide(generalPrice, 10);
+      generalPrice = keptPrice(generalPrice / 10);
       s.newsText =
           "MALAYSIAN PIRATES HAVE FLOODED " + name + " WITH CHEAP GENERAL CARGO FROM THEIR LOOTING";
       break;
@@ -104,7 +114,11 @@ void swingPrices(Game& g) {
   for (Goods good : allGoods) {
     const float k = integerPart(g.con.random() * 3 + 1);
     float& p = g.state.price[good];
-    p = checked(checked(k * p) * 0.5f);
+    // k times the price, halved; where the product alone passes the largest
+    // number, its half is what counts.
+    const float multiplied = k * p;
+    p = std::isfinite(multiplied) ? keptPrice(multiplied * 0.5f)
+                                  : keptPrice(static_cast<double>(k) * p * 0.5);
   }
 }
 

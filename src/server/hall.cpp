@@ -138,6 +138,12 @@ std::string recentTable(const std::vector<Entry>& entries) {
   return out + "</tbody></table></section>\n";
 }
 
+// What the database said, on the log beside the request's 503.
+void tellDatabaseTrouble(const StoreUnavailable& trouble) {
+  const std::string line = "database unavailable: " + logSafe(trouble.what()) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 const char* kStyle =
     "body{font-family:sans-serif;background:#000;color:#aaa;margin:1em auto;max-width:64em}"
     "h1,h2{color:#ff5}a{color:#5ff}table{border-collapse:collapse;width:100%}"
@@ -197,7 +203,8 @@ Answer Hall::submit(std::string_view bytes) {
   try {
     if (std::optional<Added> held = store_.held(hash))
       return jsonAnswer(200, json{{"replay", hash}, {"entries", entriesValue(held->entries)}});
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     return refuse(503, "database", "The hall of fame's database is unavailable; try again later.");
   }
 
@@ -248,7 +255,8 @@ Answer Hall::submit(std::string_view bytes) {
     if (added.created) forgetCached();
     return jsonAnswer(added.created ? 201 : 200,
                       json{{"replay", hash}, {"entries", entriesValue(added.entries)}});
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     return refuse(503, "database", "The hall of fame's database is unavailable; try again later.");
   }
 }
@@ -290,15 +298,15 @@ Answer Hall::scores(const std::optional<std::string>& boardName,
                      after ? after->game : 0, more);
     json next = nullptr;
     if (more && !entries.empty()) next = entryId(entries.back().replay, entries.back().game);
-    const Answer answer =
-        jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
-                             {"entries", entriesValue(entries)},
-                             {"next", next}});
+    Answer answer = jsonAnswer(200, json{{"board", board == Board::richest ? "richest" : "fastest"},
+                                         {"entries", entriesValue(entries)},
+                                         {"next", next}});
     if (!afterText) keep(key, answer);
     return answer;
   } catch (const std::invalid_argument&) {
     return refusal(400, "bad request", "The cursor names no entry.");
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     return refusal(503, "database", "The hall of fame's database is unavailable; try again later.");
   }
 }
@@ -311,7 +319,8 @@ Answer Hall::game(std::string_view id) {
     const std::optional<Entry> found = store_.entry(parsed->replay, std::max(parsed->game, 1));
     if (!found) return refusal(404, "not found", "No such entry.");
     return jsonAnswer(200, entryValue(*found));
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     return refusal(503, "database", "The hall of fame's database is unavailable; try again later.");
   }
 }
@@ -341,7 +350,8 @@ Answer Hall::replay(std::string_view hash, std::string_view ifNoneMatch) {
     }
     answer.body = std::move(*bytes);
     return answer;
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     answer.status = 503;
     answer.body = "The hall of fame's database is unavailable; try again later.\n";
     return answer;
@@ -369,7 +379,8 @@ Answer Hall::page() {
                   boardTable("The fastest to retire", Board::fastest, fastest) +
                   recentTable(recent) + "<p>Version " + htmlEscape(gameVersion()) +
                   ".</p></body></html>\n";
-  } catch (const StoreUnavailable&) {
+  } catch (const StoreUnavailable& trouble) {
+    tellDatabaseTrouble(trouble);
     answer.status = 503;
     answer.body =
         "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Kestralombardine"

@@ -213,6 +213,8 @@ struct HttpServer::Impl {
       server.Get("/play", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("/play/", 301);
       });
+      server.set_file_extension_and_mimetype_mapping("bin", "application/octet-stream");
+      server.set_file_extension_and_mimetype_mapping("webmanifest", "application/manifest+json");
       if (!server.set_mount_point("/play/", settings.webDir))
         std::fprintf(stderr, "kestralombardine-server: %s: no such folder\n",
                      logSafe(settings.webDir).c_str());

@@ -23,6 +23,15 @@ class PostgresConnection final : public SqlConnection {
     }
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
+    // A statement that hangs (a lock held elsewhere, a database in trouble)
+    // fails the request instead of holding its thread.
+    try {
+      query("SET statement_timeout = 10000", {});
+    } catch (const StoreUnavailable&) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw;
+    }
   }
   ~PostgresConnection() override { PQfinish(conn_); }
   PostgresConnection(const PostgresConnection&) = delete;

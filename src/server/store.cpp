@@ -129,6 +129,10 @@ std::vector<SqlValue> keyOf(Board board, const Entry& entry) {
   return {first, entry.arrived, entry.replay, std::int64_t{entry.game}};
 }
 
+bool isProved(SqlConnection& db, const std::string& save) {
+  return !db.query("SELECT 1 FROM saves WHERE hash = $1 AND proved = 1 LIMIT 1", {save}).empty();
+}
+
 }  // namespace
 
 // A connection taken from the pool for one piece of work; given back unless
@@ -237,6 +241,15 @@ void Store::release(std::unique_ptr<SqlConnection> connection) {
 }
 
 void Store::migrate(SqlConnection& db) {
+  // A schema up to date is only read, so that an instance can serve the
+  // boards from a read-only replica.
+  try {
+    const auto rows = db.query("SELECT MAX(version) FROM schema_migrations");
+    const int have = rows.empty() ? 0 : whole(rows[0].at(0));
+    if (have == latestSchemaVersion()) return;
+  } catch (const StoreUnavailable&) {
+    // No table yet: made below.
+  }
   db.query(db.beginWrite());
   try {
     db.lockForMigration();
@@ -263,7 +276,7 @@ void Store::migrate(SqlConnection& db) {
 
 bool Store::saveIsProved(const std::string& hash) {
   Lease db(*this);
-  return !db->query("SELECT 1 FROM saves WHERE hash = $1 AND proved = 1 LIMIT 1", {hash}).empty();
+  return isProved(*db, hash);
 }
 
 void Store::placeOf(SqlConnection& db, Entry& entry) {
@@ -276,8 +289,8 @@ void Store::placeOf(SqlConnection& db, Entry& entry) {
 }
 
 // Saves now known to come from proved games: the games resumed from them
-// rank if nothing else keeps them off, and the saves those games wrote are
-// proved in turn.
+// rank if nothing else keeps them off, and the saves their replays wrote are
+// proved in turn where the game that wrote them now is.
 void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes) {
   std::vector<std::string> waiting = hashes;
   std::set<std::string> seen;
@@ -300,9 +313,15 @@ void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes
       replays.insert(entry.replay);
     }
     for (const std::string& replay : replays) {
-      if (!db.query("SELECT 1 FROM entries WHERE replay = $1 AND unranked = $2 LIMIT 1",
-                    {replay, std::string(kUnprovedSave)})
-               .empty())
+      const auto last = db.query(
+          "SELECT resumed_from, clock_agrees FROM entries WHERE replay = $1"
+          " ORDER BY game DESC LIMIT 1",
+          {replay});
+      if (last.empty()) continue;
+      Game writer;
+      writer.resumedFrom = textOf(last[0].at(0));
+      writer.clockAgrees = whole(last[0].at(1)) != 0;
+      if (!savesProvedBy(writer, [&](const std::string& save) { return isProved(db, save); }))
         continue;
       for (const SqlRow& row :
            db.query("UPDATE saves SET proved = 1 WHERE replay = $1 AND proved = 0 RETURNING hash",
@@ -324,15 +343,11 @@ Added Store::add(const NewReplay& replay) {
     if (inserted.empty()) {
       db.rollback();
     } else {
-      bool startsProved = true;
-      const auto proved = [&](const std::string& save) {
-        return !db->query("SELECT 1 FROM saves WHERE hash = $1 AND proved = 1 LIMIT 1", {save})
-                    .empty();
-      };
+      const auto proved = [&](const std::string& save) { return isProved(*db, save); };
+      const bool savesProved = !replay.games.empty() && savesProvedBy(replay.games.back(), proved);
       int number = 0;
       for (const Game& game : replay.games) {
         ++number;
-        if (!game.resumedFrom.empty() && !proved(game.resumedFrom)) startsProved = false;
         const std::string reason = whyUnranked(game, proved);
         db->query("INSERT INTO entries (" + kColumns +
                       ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15,"
@@ -350,8 +365,8 @@ Added Store::add(const NewReplay& replay) {
         db->query(
             "INSERT INTO saves (hash, replay, proved) VALUES ($1, $2, $3)"
             " ON CONFLICT (hash, replay) DO NOTHING",
-            {save, replay.hash, std::int64_t{startsProved ? 1 : 0}});
-      if (startsProved) proveSaves(*db, {saves.begin(), saves.end()});
+            {save, replay.hash, std::int64_t{savesProved ? 1 : 0}});
+      if (savesProved) proveSaves(*db, {saves.begin(), saves.end()});
       db.commit();
       added.created = true;
     }

@@ -28,4 +28,11 @@ std::string whyUnranked(const Game& game,
   return verdict;
 }
 
+bool savesProvedBy(const Game& lastGame,
+                   const std::function<bool(const std::string&)>& saveIsProved) {
+  VerifyResult result;
+  result.games.push_back(lastGame);
+  return savesAreProved(result, saveIsProved);
+}
+
 }  // namespace kl::server

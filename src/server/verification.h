@@ -14,14 +14,12 @@
 
 namespace kl::server {
 
-// The server's limits on one submission.
+// The server's limits on one submission: the verifier's own for a server.
 struct Budget {
-  std::size_t maxBytes = 256u << 10;
-  // Each poll of a run counts: a replay of a billion polls is refused
-  // before it is played.
-  std::size_t maxEvents = 1'000'000;
-  int maxMonths = 1'200;
-  std::chrono::milliseconds maxCpu{1000};
+  std::size_t maxBytes = kServerBudget.maxBytes;
+  std::size_t maxEvents = kServerBudget.maxEvents;
+  int maxMonths = kServerBudget.maxMonths;
+  std::chrono::milliseconds maxCpu = kServerBudget.maxCpu;
 };
 
 using Game = GameRecord;
@@ -43,5 +41,11 @@ Report verifySubmission(std::string_view bytes, const Budget& budget);
 // reason: a save never seen, then a clock that disagrees, then the verifier's.
 std::string whyUnranked(const Game& game,
                         const std::function<bool(const std::string&)>& saveIsProved);
+
+// Whether the saves a replay wrote prove the games resumed from them: the
+// verifier's rule, on the game that wrote them (the last: a save ends the
+// program).
+bool savesProvedBy(const Game& lastGame,
+                   const std::function<bool(const std::string&)>& saveIsProved);
 
 }  // namespace kl::server

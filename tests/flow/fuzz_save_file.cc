@@ -1,7 +1,8 @@
 // libFuzzer target: the save file reader under arbitrary file contents. What
 // the file check accepts, reading reads alike; appending keeps what was
-// before the end-of-file byte; and resuming from the file either plays or
-// ends with a message. Built with -DKL_FUZZ=ON.
+// before the end-of-file byte and starts on a line of its own; and resuming
+// from the file either plays without a failure or is refused with a message.
+// Built with -DKL_FUZZ=ON.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "core/console.h"
 #include "core/control.h"
+#include "core/game_state.h"
 #include "flow/program.h"
 #include "flow/save_resume.h"
 #include "support/headless/headless_platform.h"
@@ -58,18 +60,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     con.openFile(kl::kSaveFileName, "A");
     con.writeFileLine("1,2");
     con.closeFile();
-    const std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    std::string kept = bytes.substr(0, bytes.find('\x1a'));
+    if (!kept.empty() && kept.back() != '\n') kept += "\r\n";
     if (fileBytes(platform) != kept + "1,2\r\n\x1a") broken("appending lost what was there");
   } catch (const kl::Failure&) {
     broken("appending failed");
   }
 
-  // Resume from the original file and play a little.
+  // Resume from the original file and play a little: a save that resumes
+  // never ends its first months in a failure.
   std::ofstream(platform.filePath(kl::kSaveFileName), std::ios::binary) << bytes;
+  const bool resumes = kl::saveFileProblem(con).empty();
   platform.type("\rTAI\rN\rY\rLN2BG1\rSGA\rL1");
+  // The clock's seconds from the file's length: the month keeps the saved
+  // prices (8, 9), takes a row, brings news (0 to 5) or pirates (30).
+  platform.setClock(12, 0, static_cast<int>(size % 60));
   kl::Console game(platform);
   try {
-    kl::runProgram(game);
+    const kl::ProgramEnding ending = kl::playProgram(game);
+    if (resumes && ending.status == 1) {
+      std::fprintf(stderr, "%s\n", ending.lastWords.c_str());
+      broken("a save that resumes ends in a failure");
+    }
   } catch (const kl::ScriptExhausted&) {
   }
   return 0;

@@ -1,15 +1,21 @@
 #include "flow/save_resume.h"
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "flow/program.h"
+#include "flow/turn_cycle.h"
 #include "platform/files/file_store.h"
 #include "screen/layout.h"
+#include "screen/main_screen.h"
 #include "screen/questions.h"
 #include "screen/status_panel.h"
 #include "support/full_disk.h"
@@ -353,6 +359,26 @@ TEST_F(SaveResumeTest, AFileWithoutTheEndByteGetsTheLineAfterItsLast) {
   EXPECT_EQ(g.state.cash, 777);
 }
 
+// A file made by hand whose last line has no end: the appended line starts
+// on a line of its own, so the last number stays what it was (5400D8 would
+// otherwise run on into 5400D81, too large for the game's numbers).
+TEST_F(SaveResumeTest, ALastLineWithoutItsEndKeepsItsLastNumber) {
+  const std::string appended = "\r\n" + kNewGameLine + "\x1a";
+  for (const std::string last : {"5400D8", "5400D8  ", "2\r"}) {
+    SCOPED_TRACE(last);
+    g.state = {};
+    newGame();
+    const std::string saved = "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30," + last;
+    write(saved);
+    chance.script(quietPortMonth());
+    EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::scriptExhausted) << failureMessage;
+    EXPECT_EQ(g.state.guns, last == "2\r" ? 2 : 5400e8f);
+    std::string expected = saved;
+    expected += appended;
+    EXPECT_EQ(bytes(), expected);
+  }
+}
+
 TEST_F(SaveResumeTest, TheNameIsFoundWhateverItsCase) {
   write(kSavedLine + "\x1a", "nam$.dat");
   chance.script(quietPortMonth());
@@ -366,43 +392,54 @@ TEST_F(SaveResumeTest, ADamagedFileEndsTheProgramAndIsLeftAsItWas) {
   struct Case {
     const char* what;
     std::string content;
+    std::string why;  // after "NAM$.DAT is damaged: "
+  };
+  // A record with items changed, counted from 1.
+  auto with = [](std::initializer_list<std::pair<std::size_t, std::string>> changes) {
+    std::vector<std::string> items{"3",    "1851", "5",   "10",  "7.5", "0", "0",
+                                   "1300", "0",    "0",   "150", "0",   "0", "10",
+                                   "1000", "777",  "240", "4",   "30",  "2"};
+    for (const auto& [item, value] : changes) items[item - 1] = value;
+    std::string line;
+    for (const std::string& i : items) line += (line.empty() ? "" : ",") + i;
+    return line + "\r\n";
   };
   for (const Case& c : {
-           Case{"empty", ""},
-           Case{"short", "1,1850,0,0\r\n\x1a"},
-           Case{"numbers only after the end byte", "1,1850\x1a" + kSavedLine},
-           Case{"not a number",
-                "3,1851,5,X,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n\x1a"},
-           Case{"too large", "3,1851,5,1E99,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"port 9", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,9,30,2\r\n"},
-           Case{"port 0", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,0,30,2\r\n"},
-           Case{"at sea", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,8,30,2\r\n"},
-           Case{"port -1", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,-1,30,2\r\n"},
-           Case{"port between two",
-                "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,1.5,30,2\r\n"},
-           Case{"month 13", "13,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"month 0", "0,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"month between two",
-                "2.5,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
+           Case{"empty", "", "it holds fewer than 20 numbers"},
+           Case{"short", "1,1850,0,0\r\n\x1a", "it holds fewer than 20 numbers"},
+           Case{"numbers only after the end byte", "1,1850\x1a" + kSavedLine,
+                "it holds fewer than 20 numbers"},
+           Case{"not a number", with({{4, "X"}}) + "\x1a", "item 4 is not a number"},
+           Case{"too large", with({{4, "1E99"}}), "item 4 is too large for the game's numbers"},
+           Case{"cash too large", with({{16, "1E+40"}}),
+                "item 16 is too large for the game's numbers"},
+           Case{"port 9", with({{18, "9"}}), "item 18, the ship's port, is not 1 to 7"},
+           Case{"port 0", with({{18, "0"}}), "item 18, the ship's port, is not 1 to 7"},
+           Case{"at sea", with({{18, "8"}}), "item 18, the ship's port, is not 1 to 7"},
+           Case{"port -1", with({{18, "-1"}}), "item 18, the ship's port, is not 1 to 7"},
+           Case{"port between two", with({{18, "1.5"}}), "item 18, the ship's port, is not 1 to 7"},
+           Case{"month 13", with({{1, "13"}}), "item 1, the month, is not 1 to 12"},
+           Case{"month 0", with({{1, "0"}}), "item 1, the month, is not 1 to 12"},
+           Case{"month between two", with({{1, "2.5"}}), "item 1, the month, is not 1 to 12"},
            // Values no game plays to, and on which the first month would
            // end in "Division by zero" or "Overflow".
-           Case{"price 0", "3,1851,5,10,0,0,0,1300,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"price below 0", "3,1851,5,10,7.5,0,0,-1,0,0,150,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"price too small for the cash",
-                "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,1E-30,1000,777,240,4,30,2\r\n"},
-           Case{"price that news and swing overflow",
-                "3,1851,5,10,7.5,0,0,1300,0,0,2E+37,0,0,10,1000,777,240,4,30,2\r\n"},
-           Case{"bank", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,777,3.3E+38,4,30,2\r\n"},
-           Case{"cash", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,-2E+33,240,4,30,2\r\n"},
-           Case{"debt", "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1.1E+33,777,240,4,30,2\r\n"},
-           Case{"hold and opium",
-                "3,1851,5,3E+38,7.5,0,0,1300,0,0,150,0,0,10,1000,777,240,4,3E+38,2\r\n"},
+           Case{"price 0", with({{5, "0"}}), "item 5, the price of OPIUM, is not above 0"},
+           Case{"price below 0", with({{8, "-1"}}), "item 8, the price of SILK, is not above 0"},
+           Case{"bank", with({{17, "3.3E+38"}}),
+                "item 17, the bank balance, is too large for a month's interest"},
+           Case{"bank below 0", with({{17, "-3.3E+38"}}),
+                "item 17, the bank balance, is too large for a month's interest"},
+           Case{"debt", with({{15, "3.1E+38"}}),
+                "item 15, the debt, is too large for a month's interest"},
+           Case{"cash", with({{16, "-2E+36"}}), "item 16, the cash, is beyond 1E+36"},
+           Case{"hold and opium", with({{4, "3E+38"}, {19, "3E+38"}}),
+                "item 19, the free hold space, cannot take back the opium aboard"},
        }) {
     SCOPED_TRACE(c.what);
     failureMessage.clear();
     write(c.content);
     EXPECT_EQ(run([&] { resumeGame(g); }), Outcome::failure);
-    EXPECT_NE(failureMessage.find("NAM$.DAT"), std::string::npos) << failureMessage;
+    EXPECT_EQ(failureMessage, "NAM$.DAT is damaged: " + c.why);
     EXPECT_EQ(bytes(), c.content);
   }
 }
@@ -412,9 +449,15 @@ TEST_F(SaveResumeTest, OddRecordsThatPlayCanMakeResume) {
   for (const std::string line : {
            // Stocks below 0, from the warehouse's moves the other way.
            "3,1851,-5,10,7.5,0,-20,1300,0,0,150,0,0,10,1000,777,240,4,80,2\r\n",
-           // The balances at their bound, a small price and a large one.
+           // The typed bound, and the bank a month of interest later.
            "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1E+33,-1E+33,1E+33,4,30,2\r\n",
-           "3,1851,5,10,.001,0,0,1E+37,0,0,150,0,0,10,1000,777,240,4,30,2\r\n",
+           "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,1000,-9.99E+32,1.040625E+33,4,30,2\r\n",
+           // Interest takes the bank and the debt to the top of the numbers.
+           "3,1851,5,10,7.5,0,0,1300,0,0,150,0,0,10,3E+38,1E+36,-3.2E+38,4,30,2\r\n",
+           // Prices drifted on the clock's digits 8 and 9, to nearly nothing
+           // or to the largest number.
+           "6,1863,5,10,4E-05,0,0,1E-40,0,0,1.401298E-45,0,0,6.194143E-08,1000,777,240,3,30,2\r\n",
+           "3,1851,5,10,3.402823E+38,0,0,1E+37,0,0,150,0,0,10,1000,777,240,4,30,2\r\n",
        }) {
     SCOPED_TRACE(line);
     write(line + "\x1a");
@@ -424,6 +467,52 @@ TEST_F(SaveResumeTest, OddRecordsThatPlayCanMakeResume) {
     std::copy_n(check.numbers.begin(), kSaveRecordSize, record.begin());
     EXPECT_EQ(saveRecordProblem(record), "");
   }
+}
+
+// Voyages between Shanghai and Kowloon, leaving at the seconds :08 and :09:
+// no month sets a row, every swing halves every price, and in a few hundred
+// voyages each price is nothing the screen can show. Each month the captain
+// buys all the general cargo the cash affords and sells it again. Play goes
+// on to the save, which resumes with the prices it holds.
+TEST_F(SaveResumeTest, ALongGameOnTheClocksDigitsEightAndNineSavesAndResumes) {
+  const float kLeast = std::numeric_limits<float>::denorm_min();
+  constexpr int kMonths = 170;
+  g.state.location = port::atSea;
+  g.state.destination = 3;
+  drawMainScreen(g);
+  for (int month = 0; month < kMonths; ++month) {
+    // The price choice, the pirates' check and the news roll.
+    const int second = month % 2 == 0 ? 8 : 9;
+    platform.queueClockSeconds({second, second, second});
+    chance.script(quietVoyage());
+    chance.script({drawFor(999, 1000), drawFor(1, 4), drawFor(0, 10), drawFor(1, 10)});
+    chance.script({drawFor(0, 3), drawFor(0, 3), drawFor(0, 3), drawFor(0, 3)});
+    platform.type("BGA\rSGA\r");
+    if (month + 1 < kMonths) platform.type(month % 2 == 0 ? "L2" : "L3");
+  }
+  platform.type("8Y");
+  std::string afforded;
+  platform.onShow = [&](const Grid& grid) {
+    if (textAt(grid, 16, 40, 15) == "(YOU CAN AFFORD") afforded = textAt(grid, 16, 40, 32);
+  };
+  ASSERT_EQ(run([&] { turnCycle(g); }), Outcome::programEnd) << failureMessage;
+  EXPECT_EQ(g.state.month, 3);
+  EXPECT_EQ(g.state.year, 1864);
+  EXPECT_EQ(g.state.price, (std::array<float, kGoodsCount>{kLeast, kLeast, kLeast, kLeast}));
+  EXPECT_EQ(afforded, "(YOU CAN AFFORD 3.402823E+38 )? ");
+  for (int r = 8; r <= 11; ++r) EXPECT_EQ(text(r, 68, 10), "$     0.00") << r;
+  EXPECT_NE(bytes().find(",1.401298E-45,0,0,1.401298E-45,"), std::string::npos) << bytes();
+
+  Game resumed{con, {}};
+  newGameBeforeTitle(resumed);
+  newGameAfterTitle(resumed);
+  platform.setClock(10, 0, 9);
+  chance.script(quietPortMonth());
+  platform.type("BG");
+  afforded.clear();
+  EXPECT_EQ(run([&] { resumeGame(resumed); }), Outcome::scriptExhausted) << failureMessage;
+  EXPECT_EQ(resumed.state.price, g.state.price);
+  EXPECT_EQ(afforded, "(YOU CAN AFFORD 3.402823E+38 )? ");
 }
 
 TEST_F(SaveResumeTest, AFileBeyondTheSizeLimitIsNotReadNorWritten) {

@@ -1,6 +1,7 @@
 #include "market/port_menu.h"
 
 #include <array>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,41 @@ TEST_F(PortMenuTest, BuyQuestionShowsWhatTheCashAffords) {
   EXPECT_EQ(color(16, 59), "15/0");
   EXPECT_EQ(con.cursorRow(), 16);
   EXPECT_EQ(con.cursorCol(), 61);
+}
+
+// A price the clock's digits 8 and 9 let drift to nearly nothing: the cash
+// may pay for more units than the numbers hold, and then it is as many as
+// they do, for the question and for "A".
+TEST_F(PortMenuTest, APriceNearNothingAffordsAsManyAsTheNumbersHold) {
+  const float kMost = std::numeric_limits<float>::max();
+  const struct {
+    float cash, price;
+    const char* shown;
+  } cases[] = {
+      {400, 6.194143e-8f, "(YOU CAN AFFORD 6.457714E+09 )? "},
+      {1e33f, 6.194143e-8f, "(YOU CAN AFFORD 3.402823E+38 )? "},
+      {1000, std::numeric_limits<float>::denorm_min(), "(YOU CAN AFFORD 3.402823E+38 )? "},
+      {-9.99e32f, 1e-10f, "(YOU CAN AFFORD-3.402823E+38 )? "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    g.state = {};
+    newGame();
+    g.state.cash = c.cash;
+    g.state.price[general] = c.price;
+    EXPECT_EQ(play("BG"), Outcome::scriptExhausted);
+    EXPECT_EQ(text(16, 40, 39), c.shown + std::string(39 - std::string(c.shown).size(), ' '));
+  }
+  g.state = {};
+  newGame();
+  g.state.cash = 1000;
+  g.state.price[general] = std::numeric_limits<float>::denorm_min();
+  EXPECT_EQ(play("BGA\r"), Outcome::scriptExhausted);
+  EXPECT_EQ(g.state.aboard[general], kMost);
+  EXPECT_EQ(g.state.holdCapacity, -kMost);
+  EXPECT_EQ(g.state.cash, 1000);
+  EXPECT_EQ(text(11, 68, 10), "$     0.00");
+  expectMenuQuestionWaiting();
 }
 
 TEST_F(PortMenuTest, RefusedBuyAsksAgainOverTheOldAnswer) {

@@ -1,6 +1,7 @@
 #include "market/prices.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "support/game_fixture.h"
@@ -75,12 +76,47 @@ TEST_F(PriceTest, SwingKeepsFractions) {
   EXPECT_EQ(g.state.price, (Prices{5.5f, 0.5f, 3, 0.5f}));
 }
 
-TEST_F(PriceTest, SwingOfAPriceBeyondSinglePrecisionIsAnOverflow) {
-  // General's k = 2: 3e38 doubled does not fit before it is halved.
-  g.state.price = {1, 1, 1, 3e38f};
-  chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(1, 3)});
-  EXPECT_EQ(run([&] { swingPrices(g); }), Outcome::failure);
-  EXPECT_EQ(failureMessage, "Overflow");
+// Prices drifted to the ends of the numbers stay there: the swing and the
+// news never take one past the largest or down to 0.
+TEST_F(PriceTest, PricesAtTheEndsOfTheNumbersStayWithinThem) {
+  const float kMost = std::numeric_limits<float>::max();
+  const float kLeast = std::numeric_limits<float>::denorm_min();
+  const struct {
+    const char* what;
+    float before;
+    int k;  // the swing's 1 (halved), 2 (kept) or 3 (raised by half)
+    float after;
+  } swings[] = {
+      {"kept, though doubled it would not fit", 3e38f, 2, 3e38f},
+      {"raised past the largest", 3e38f, 3, kMost},
+      {"halved below the smallest", kLeast, 1, kLeast},
+      {"halved to the smallest", 2 * kLeast, 1, kLeast},
+      {"raised from the smallest", 2 * kLeast, 3, 3 * kLeast},
+  };
+  for (const auto& c : swings) {
+    SCOPED_TRACE(c.what);
+    g.state.price = {1, 1, 1, c.before};
+    chance.script({drawFor(1, 3), drawFor(1, 3), drawFor(1, 3), drawFor(c.k - 1, 3)});
+    EXPECT_EQ(run([&] { swingPrices(g); }), Outcome::returned);
+    EXPECT_EQ(g.state.price, (Prices{1, 1, 1, c.after}));
+  }
+  const struct {
+    int port;
+    Goods good;
+    float before, after;
+  } news[] = {
+      {2, opium, 1e38f, kMost},          // times 10
+      {4, silk, kLeast, kLeast},         // divided by 5
+      {7, general, 5 * kLeast, kLeast},  // divided by 10
+  };
+  for (const auto& c : news) {
+    SCOPED_TRACE(c.port);
+    g.state.location = static_cast<float>(c.port);
+    g.state.price = kRow1;
+    g.state.price[c.good] = c.before;
+    EXPECT_EQ(run([&] { portNews(g, c.port); }), Outcome::returned);
+    EXPECT_EQ(g.state.price[c.good], c.after);
+  }
 }
 
 // The ticker's text, put together from the windows the player saw move by.

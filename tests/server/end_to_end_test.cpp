@@ -215,6 +215,24 @@ TEST_P(EndToEnd, HonestGamesRankAndAResumeIsProvedByTheGameThatSavedIt) {
   EXPECT_EQ(board["entries"][0]["id"], retired["entries"][0]["id"]);
   EXPECT_EQ(board["entries"][0]["rank"], json::parse(R"({"fastest":1})"));
   EXPECT_EQ(board["entries"][0]["months"], retired["entries"][0]["months"]);
+
+  // A retirement in a second sitting ranks once its first sitting is seen,
+  // counting the months of both.
+  const auto [richEarlyStatus, richEarly] = post("resumed-rich");
+  ASSERT_EQ(richEarlyStatus, 201);
+  EXPECT_EQ(richEarly["entries"][0]["ending"], "retired");
+  EXPECT_EQ(richEarly["entries"][0]["unranked"], "resumed from a save it never saw");
+  ASSERT_EQ(post("saved-rich").first, 201);
+  const json rich = json::parse(
+      client.Get(("/api/games/" + richEarly["entries"][0]["id"].get<std::string>()).c_str())->body);
+  EXPECT_EQ(rich["ranked"], true);
+  EXPECT_EQ(rich["months"], 11);
+  const json richest = json::parse(client.Get("/api/scores?board=richest")->body);
+  ASSERT_EQ(richest["entries"].size(), 2u);
+  const int place = richest["entries"][0]["id"] == rich["id"] ? 1 : 2;
+  EXPECT_EQ(richest["entries"][place - 1]["id"], rich["id"]);
+  EXPECT_EQ(rich["rank"]["richest"], place);
+  EXPECT_GE(richest["entries"][0]["net_worth"], richest["entries"][1]["net_worth"]);
 }
 
 TEST_P(EndToEnd, RefusalsSayWhy) {
@@ -337,6 +355,7 @@ TEST_P(EndToEnd, ADatabaseThatGoesAwayGives503AndTheServerRecoversWhenItReturns)
   }
   EXPECT_TRUE(refused);
   EXPECT_TRUE(recovered);
+  EXPECT_NE(server->log().find("database unavailable: PostgreSQL: "), std::string::npos);
   EXPECT_EQ(client.Get("/healthz")->status, 200);
   EXPECT_EQ(json::parse(client.Get("/api/scores?board=fastest")->body)["entries"].size(), 0u);
   EXPECT_EQ(client.Get(("/api/games/" + sha256Hex(goldenReplay("harbour")) + "-1").c_str())->status,

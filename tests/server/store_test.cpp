@@ -149,12 +149,20 @@ TEST_P(StoreTest, AResumedGameRanksOnceTheSaveItReadIsKnownFromAProvedGame) {
   EXPECT_EQ(now.richest, 1);
   EXPECT_EQ(store.entry(sha256Hex("middle"), 1)->unranked, "not a retirement");
 
-  // A game whose clock disagrees stays off the boards, proved save or not.
-  Game offClock = retired(9e6F, 2);
+  // A game whose clock disagrees stays off the boards, proved save or not,
+  // and the save it wrote proves nothing.
+  const std::string save3 = sha256Hex("save 3");
+  Game offClock;
+  offClock.ending = "saved";
   offClock.resumedFrom = save1;
   offClock.clockAgrees = false;
-  EXPECT_EQ(store.add(replayOf("clock", {offClock})).entries[0].unranked,
+  EXPECT_EQ(store.add(replayOf("clock", {offClock}, {save3})).entries[0].unranked,
             "clock and pace disagree");
+  EXPECT_FALSE(store.saveIsProved(save3));
+  Game fromSave3 = retired(9e6F, 2);
+  fromSave3.resumedFrom = save3;
+  EXPECT_EQ(store.add(replayOf("after clock", {fromSave3})).entries[0].unranked,
+            "resumed from a save it never saw");
 }
 
 TEST_P(StoreTest, RemovedEntriesLeaveTheBoardsAndTheirReplayWithTheLast) {

@@ -36,11 +36,12 @@ inline constexpr std::chrono::milliseconds kHonestPace{600};
 // before the last key.
 class PacedPlatform final : public ScriptedPlatform, public GameWatcher {
  public:
-  // The reading at `reading` came too soon: wait longer before `key` (the
-  // last key before it), or give up when there is none.
+  // The reading at `reading` came too soon: wait at least `by` longer
+  // before `key` (the last key before it), or give up when there is none.
   struct TooSoon {
     std::optional<std::size_t> key;
     std::size_t reading;
+    std::chrono::milliseconds by;
   };
 
   PacedPlatform(const GameScript& script, const std::vector<std::chrono::microseconds>& waits)
@@ -85,8 +86,14 @@ class PacedPlatform final : public ScriptedPlatform, public GameWatcher {
     }
     const int role = inMonth_ == 0 ? 0 : (inMonth_ == 1 && atSea_ ? 1 : 2);
     ++inMonth_;
-    if (effect(scripted, role) != effect(honest, role))
-      throw TooSoon{keys_ == 0 ? std::nullopt : std::optional<std::size_t>(keys_ - 1), readings_};
+    if (effect(scripted, role) != effect(honest, role)) {
+      // The first moment this reading would have its effect; the readings
+      // after it may want more.
+      std::int64_t by = 1;
+      while (by < 60'000 && effect(scripted, role) != effect(honest + by, role)) ++by;
+      throw TooSoon{keys_ == 0 ? std::nullopt : std::optional<std::size_t>(keys_ - 1), readings_,
+                    std::chrono::milliseconds(by)};
+    }
     ++readings_;
     return honest;
   }
@@ -119,7 +126,7 @@ class PacedPlatform final : public ScriptedPlatform, public GameWatcher {
 // `saved`, when given, gets the last file the game wrote whole.
 inline std::string recordHonestly(const GameScript& script, std::string* saved = nullptr) {
   std::vector<std::chrono::microseconds> waits;
-  constexpr std::chrono::milliseconds kStep{100}, kLongest{60'000};
+  constexpr std::chrono::milliseconds kLongest{60'000};
   for (;;) {
     PacedPlatform player(script, waits);
     MemorySink sink;
@@ -139,7 +146,7 @@ inline std::string recordHonestly(const GameScript& script, std::string* saved =
         throw ScriptError("clock reading " + std::to_string(soon.reading + 1) +
                           " comes before any key: no wait can give it its effect");
       if (waits.size() <= *soon.key) waits.resize(*soon.key + 1);
-      waits[*soon.key] += kStep;
+      waits[*soon.key] += soon.by;
       if (waits[*soon.key] > kLongest)
         throw ScriptError("no wait of under a minute before key " + std::to_string(*soon.key + 1) +
                           " gives clock reading " + std::to_string(soon.reading + 1) +

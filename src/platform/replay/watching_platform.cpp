@@ -12,6 +12,10 @@ namespace {
 // fastest, as fast as can be (0).
 constexpr double kSlowest = 1.0 / 16;
 constexpr double kFastest = 64;
+// Waits of nothing in a row (as fast as can be, or keys typed in a burst)
+// draw the screen and look at the watcher's keys once a frame, not at every
+// one: a long run of them would otherwise cost the terminal's calls each.
+constexpr std::chrono::microseconds kFrame(16667);
 
 // The screen's call, with its Ctrl+C turned into the watcher's end.
 template <class Call>
@@ -49,6 +53,11 @@ void WatchingPlatform::steer(const Key& key) {
   }
 }
 
+void WatchingPlatform::present() {
+  if (shown_ != nullptr) screen_.show(*shown_);
+  shown_ = nullptr;
+}
+
 void WatchingPlatform::sleep(std::chrono::microseconds duration) {
   unbroken([&] { waitSteered(duration); });
 }
@@ -58,14 +67,18 @@ void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
   double left = static_cast<double>(duration.count());
   for (;;) {
     if (paused_) {
+      present();
       steer(screen_.waitKey());
       continue;
     }
-    // Even a wait of nothing looks at the watcher's keys.
+    // Even a wait of nothing looks at the watcher's keys, once a frame.
     const double wait = speed_ == 0 ? 0 : std::max(0.0, left / speed_);
+    const auto limit = std::chrono::microseconds(std::llround(wait));
     const auto start = clock_();
-    const std::optional<Key> key =
-        screen_.waitKeyFor(std::chrono::microseconds(std::llround(wait)));
+    if (limit.count() == 0 && lastLook_ && start - *lastLook_ < kFrame) return;
+    lastLook_ = start;
+    present();
+    const std::optional<Key> key = screen_.waitKeyFor(limit);
     const auto took = std::chrono::duration<double, std::micro>(clock_() - start).count();
     // No key: the screen waited its whole limit.
     if (!key) return;
@@ -77,6 +90,7 @@ void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
 
 void WatchingPlatform::tone(float hertz, std::chrono::microseconds duration) {
   if (speed_ == 1 && !paused_) {
+    present();
     unbroken([&] { screen_.tone(hertz, duration); });
   } else {
     sleep(duration);
@@ -84,18 +98,22 @@ void WatchingPlatform::tone(float hertz, std::chrono::microseconds duration) {
 }
 
 std::optional<Key> WatchingPlatform::pollKey() {
+  present();
   return unbroken([&] { return screen_.pollKey(); });
 }
 
 Key WatchingPlatform::waitKey() {
+  present();
   return unbroken([&] { return screen_.waitKey(); });
 }
 
 void WatchingPlatform::waitForKey() {
+  present();
   unbroken([&] { screen_.waitForKey(); });
 }
 
 std::optional<Key> WatchingPlatform::waitKeyFor(std::chrono::microseconds limit) {
+  present();
   return unbroken([&] { return screen_.waitKeyFor(limit); });
 }
 

@@ -5,6 +5,7 @@
 // watching too: it is the watcher's, never a break in the recorded game.
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "core/platform.h"
 
@@ -24,7 +25,9 @@ class WatchingPlatform final : public Platform {
   double speed() const { return speed_; }
   bool paused() const { return paused_; }
 
-  void show(const Grid& grid) override { screen_.show(grid); }
+  // The grid stays the console's own; it goes to the screen at the next wait
+  // that lasts, or once a frame while the game runs on without waiting.
+  void show(const Grid& grid) override { shown_ = &grid; }
   // Waits the recorded time divided by the speed, reading the watcher's keys.
   void sleep(std::chrono::microseconds duration) override;
   // Sounds only at the recorded pace; faster, it is only its time.
@@ -46,11 +49,16 @@ class WatchingPlatform final : public Platform {
  private:
   void steer(const Key& key);
   void waitSteered(std::chrono::microseconds duration);
+  // The grid last shown, to the screen.
+  void present();
 
   Platform& screen_;
   double speed_;
   Clock clock_;
   bool paused_ = false;
+  const Grid* shown_ = nullptr;
+  // When the screen was last drawn and its keys looked at.
+  std::optional<std::chrono::steady_clock::time_point> lastLook_;
 };
 
 }  // namespace kl

@@ -237,8 +237,11 @@ void TerminalPlatform::pollOnce(std::optional<Clock::time_point> until) {
   nfds_t count = 2;
   std::optional<timespec> left;
   // The time is the timer's, to the nanosecond: a poll's own timeout ends
-  // up to a thousandth of its length late, 3 ms on a long pause.
-  if (until && timer_.arm(*until)) {
+  // up to a thousandth of its length late, 3 ms on a long pause. A deadline
+  // already past is a look without waiting, which needs no timer.
+  if (until && *until <= Clock::now()) {
+    left = timespec{};
+  } else if (until && timer_.arm(*until)) {
     count = 3;
   } else {
     left = timeLeft(until);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/control.h"
+#include "core/grid.h"
 #include "platform/replay/replaying_platform.h"
 #include "platform/replay/watching_platform.h"
 #include "support/headless/headless_platform.h"
@@ -81,6 +82,58 @@ TEST(WatchingTest, TheWatcherSteersThePace) {
   screen.type("q");
   WatchingPlatform watching(screen, 1);
   EXPECT_THROW(watching.sleep(1s), WatchEnded);
+}
+
+// A screen that counts what it is asked for.
+class CountingScreen final : public HeadlessPlatform {
+ public:
+  int shows = 0, waits = 0;
+  void show(const Grid& grid) override {
+    ++shows;
+    HeadlessPlatform::show(grid);
+  }
+  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
+    ++waits;
+    return HeadlessPlatform::waitKeyFor(limit);
+  }
+};
+
+// Waits of nothing in a row (as fast as can be, or a paste) reach the screen
+// once a frame, with the grid as it is by then; a wait that lasts, at once.
+TEST(WatchingTest, WaitsOfNothingReachTheScreenOnceAFrame) {
+  std::chrono::steady_clock::time_point now{};
+  const auto clock = [&] { return now; };
+  Grid grid;
+  CountingScreen fast;
+  WatchingPlatform watching(fast, 0, clock);
+  for (int i = 0; i < 1000; ++i) {
+    watching.show(grid);
+    watching.sleep(1s);
+  }
+  EXPECT_EQ(fast.shows, 1);
+  EXPECT_EQ(fast.waits, 1);
+  // The watcher's q is seen at the next frame.
+  fast.type("q");
+  watching.show(grid);
+  watching.sleep(1s);
+  now += 17ms;
+  EXPECT_THROW(watching.sleep(1s), WatchEnded);
+  EXPECT_EQ(fast.shows, 2);
+  CountingScreen paced;
+  WatchingPlatform slow(paced, 1, clock);
+  slow.show(grid);
+  slow.sleep(0s);
+  slow.show(grid);
+  slow.sleep(0s);
+  EXPECT_EQ(paced.shows, 1);
+  slow.show(grid);
+  slow.sleep(10ms);
+  EXPECT_EQ(paced.shows, 2);
+  // The end's wait for a key shows the last grid first.
+  slow.show(grid);
+  paced.type("x");
+  slow.waitKey();
+  EXPECT_EQ(paced.shows, 3);
 }
 
 // A terminal whose waits are broken off by Ctrl+C once its typed keys are

@@ -880,6 +880,25 @@ TEST(TerminalProgram, ACastIsNeverWrittenOverItsReplay) {
   }
 }
 
+// A replay the game does not follow: exit status 3 and one sentence naming
+// what the game asked for and what the replay holds next, with its line.
+TEST(TerminalProgram, AReplayTheGameDoesNotFollowIsToldInOneSentence) {
+  REQUIRE_BINARY();
+  TempDir dir;
+  const std::string replay = dir.path + "/edited.replay";
+  // This version's replay, so that only the edit parts it from the game.
+  const std::string version = runWithoutTerminal({"--version"}).out;
+  const std::string number = version.substr(17, version.find('\n') - 17);
+  std::ofstream(replay, std::ios::binary)
+      << "kestralombardine replay 1 game " << number << "\nc100 p\\0d+250\n";
+  const Outcome outcome = runWithoutTerminal({"--verify", replay});
+  EXPECT_EQ(outcome.status, 3);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "kestralombardine: " + replay +
+                             ": line 2: the game polls the keyboard, but the replay's next "
+                             "event is a clock reading of 100\n");
+}
+
 TEST(TerminalProgram, ScoresPrintTheTenBestWithoutATerminal) {
   REQUIRE_BINARY();
   TempDir data;
