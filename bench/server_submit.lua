@@ -2,8 +2,7 @@
 -- replays, each sent once. Thread k of KL_THREADS sends the files
 -- KL_GAMES/NNNNNN.replay numbered KL_FIRST + k, KL_FIRST + k + KL_THREADS, ...
 -- below KL_FIRST + KL_COUNT; one that runs out sends its first again, which
--- the server answers 200 (held already) and done() counts apart, or with
--- KL_STOP_AT_END set stops once each of its files is answered.
+-- the server answers 200 (held already) and done() counts apart.
 local folder = os.getenv("KL_GAMES")
 local threads = {}
 local next_id = 0
@@ -25,8 +24,6 @@ function init(args)
     file:close()
   end
   sent = 0
-  answered = 0
-  stop_at_end = (os.getenv("KL_STOP_AT_END") or "") ~= ""
   created, held, refused = 0, 0, 0
   headers = { ["Content-Type"] = "application/octet-stream" }
 end
@@ -37,8 +34,6 @@ function request()
 end
 
 function response(status, headers, body)
-  answered = answered + 1
-  if stop_at_end and answered >= #bodies then wrk.thread:stop() end
   if status == 201 then
     created = created + 1
   elseif status == 200 then
