@@ -178,7 +178,14 @@ std::string durationShown(double seconds) {
 
 // The one entry the answer is told by: the best ranked, else the last.
 std::size_t entryToTell(const std::vector<Entry>& entries) {
+  // With none ranked, the last retirement says more than a quit after it.
   std::size_t chosen = entries.size() - 1;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    if (entries[i].ending == "retired") {
+      chosen = i;
+      break;
+    }
+  }
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!e.ranked) continue;

@@ -59,7 +59,8 @@ std::string absolute(const std::string& path) {
   return here + "/" + path;
 }
 
-// Plays the replay on the output; the exit status, and a divergence's line.
+// Plays the replay on the output (watching: on the terminal, which then
+// holds the end); the exit status, and a divergence's line.
 struct Played {
   int status = 0;
   std::string divergence;
@@ -69,7 +70,7 @@ struct Played {
   // can be told.
   bool playedThrough = false;
 };
-Played play(Replay replay, Platform& output, bool holdTheEnd) {
+Played play(Replay replay, Platform& output, WatchingPlatform* watching) {
   ReplayingPlatform replaying(std::move(replay), &output);
   Console con(replaying);
   Played played;
@@ -87,6 +88,7 @@ Played play(Replay replay, Platform& output, bool holdTheEnd) {
   } catch (const WatchEnded& ended) {
     // The watcher asked to stop: nothing to hold.
     played.status = ended.broken ? 130 : 0;
+    if (watching != nullptr) watching->showLast();
     return played;
   } catch (const ReplayDivergence& divergence) {
     played.status = 3;
@@ -94,9 +96,9 @@ Played play(Replay replay, Platform& output, bool holdTheEnd) {
   }
   // The last screen stays until a key, however fast the replay went; q and
   // Ctrl+C end it as any key does.
-  if (holdTheEnd) {
+  if (watching != nullptr) {
     try {
-      output.waitKey();
+      watching->waitKey();
     } catch (const WatchEnded& ended) {
       if (ended.broken) played.status = 130;
     }
@@ -207,7 +209,7 @@ int watchCommand(const CommandLine& line, const TerminalOptions& options) {
   Played played;
   {
     WatchingPlatform watching(*terminal, line.speed);
-    played = play(std::move(*replay), watching, true);
+    played = play(std::move(*replay), watching, &watching);
   }
   // How the game ended, in --verify's words, which read the game's own state.
   std::vector<std::string> lines;
@@ -239,7 +241,7 @@ int castCommand(const CommandLine& line) {
   Played played;
   {
     CastPlatform cast(out);
-    played = play(std::move(*replay), cast, false);
+    played = play(std::move(*replay), cast, nullptr);
   }
   out.flush();
   if (!out) {

@@ -42,15 +42,19 @@ int removeEntry(Store& store, const std::string& id) {
   return 0;
 }
 
+// SIGTERM and SIGINT: blocked in every thread from the start of main (the
+// store and the pools start threads of their own), and read from a
+// descriptor by the one thread that waits for them.
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
 int serve(const ServerOptions& options, Store& store) {
-  // SIGTERM and SIGINT are read from a descriptor by one thread; every other
-  // thread, started after this, has them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  const sigset_t stopSignals = stopSignalSet();
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   const int done = eventfd(0, EFD_CLOEXEC);
 
@@ -87,6 +91,9 @@ int serve(const ServerOptions& options, Store& store) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const sigset_t stopSignals = stopSignalSet();
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
   const ServerOptions options = parseServerOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (options.help) {
     std::fputs(serverUsage().c_str(), stdout);

@@ -39,6 +39,9 @@ class SqlConnection {
   // Whether the writers of one process had better take turns: SQLite lets
   // one write at a time, and a writer that finds it busy sleeps.
   virtual bool oneWriterAtATime() const { return false; }
+  // Work the database leaves for later, done off the path of the requests:
+  // SQLite's copy of its write-ahead log into the database, with its sync.
+  virtual void tidy() {}
   // Whether the connection is still good after an error.
   virtual bool healthy() = 0;
 };

@@ -23,6 +23,12 @@ class SqliteConnection final : public SqlConnection {
     query("PRAGMA journal_mode=WAL", {});
     query("PRAGMA synchronous=NORMAL", {});
     query("PRAGMA foreign_keys=ON", {});
+    // The log is copied into the database by the store's own thread
+    // (tidy), not by the writer that happens to fill it, which would sync
+    // the disk while every other writer waits.
+    query("PRAGMA wal_autocheckpoint=0", {});
+    // A log grown in a burst is cut back once it starts over.
+    query("PRAGMA journal_size_limit=67108864", {});
   }
   ~SqliteConnection() override {
     for (auto& [text, statement] : statements_) sqlite3_finalize(statement);
@@ -82,6 +88,7 @@ class SqliteConnection final : public SqlConnection {
   std::string beginWrite() const override { return "BEGIN IMMEDIATE"; }
   bool isPostgres() const override { return false; }
   bool oneWriterAtATime() const override { return true; }
+  void tidy() override { query("PRAGMA wal_checkpoint(PASSIVE)", {}); }
   bool healthy() override { return true; }
 
  private:

@@ -1,5 +1,6 @@
 #include "server/store.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -137,9 +138,21 @@ bool isProved(SqlConnection& db, const std::string& save) {
 
 // A connection taken from the pool for one piece of work; given back unless
 // it broke, and rolled back if a transaction was left open by an error.
+// Where writers take turns (SQLite), a write takes the turn and the one
+// connection kept for writing, whose cache of the database stays warm.
 class Store::Lease {
  public:
-  explicit Lease(Store& store) : store_(store), db_(store.acquire()) {}
+  enum class For { reading, writing };
+  explicit Lease(Store& store, For use = For::reading) : store_(store) {
+    if (use == For::writing && store.serialWrites_) {
+      turn_ = std::unique_lock(store.writing_);
+      writer_ = true;
+      if (!store.writer_) store.writer_ = store.factory_();
+      db_ = std::move(store.writer_);
+    } else {
+      db_ = store.acquire();
+    }
+  }
   ~Lease() {
     if (inTransaction_) {
       try {
@@ -148,11 +161,11 @@ class Store::Lease {
         db_.reset();
       }
     }
-    if (turn_.owns_lock()) turn_.unlock();
-    if (db_ && db_->healthy()) {
-      store_.release(std::move(db_));
+    const bool good = db_ && db_->healthy();
+    if (writer_) {
+      if (good) store_.writer_ = std::move(db_);
     } else {
-      store_.release(nullptr);
+      store_.release(good ? std::move(db_) : nullptr);
     }
   }
   Lease(const Lease&) = delete;
@@ -160,34 +173,69 @@ class Store::Lease {
   SqlConnection& operator*() { return *db_; }
   SqlConnection* operator->() { return db_.get(); }
   void begin() {
-    if (db_->oneWriterAtATime()) turn_ = std::unique_lock(store_.writing_);
     db_->query(db_->beginWrite());
     inTransaction_ = true;
   }
   void commit() {
     db_->query("COMMIT");
     inTransaction_ = false;
-    if (turn_.owns_lock()) turn_.unlock();
   }
   void rollback() {
     db_->query("ROLLBACK");
     inTransaction_ = false;
-    if (turn_.owns_lock()) turn_.unlock();
   }
 
  private:
   Store& store_;
+  std::unique_lock<std::mutex> turn_;
+  bool writer_ = false;
   std::unique_ptr<SqlConnection> db_;
   bool inTransaction_ = false;
-  std::unique_lock<std::mutex> turn_;
 };
 
 Store::Store(ConnectionFactory factory, int connections)
     : factory_(std::move(factory)), capacity_(connections < 1 ? 1 : connections) {
   Lease db(*this);
+  serialWrites_ = db->oneWriterAtATime();
+  if (serialWrites_) tidier_ = std::thread([this] { tidyAlong(); });
 }
 
-Store::~Store() = default;
+Store::~Store() {
+  {
+    std::lock_guard guard(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_all();
+  if (tidier_.joinable()) tidier_.join();
+}
+
+// After writes, at most four times a second; asleep while nothing is written.
+void Store::tidyAlong() {
+  std::unique_ptr<SqlConnection> db;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    stop_.wait(lock, [this] { return stopping_ || written_; });
+    if (stop_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) return;
+    written_ = false;
+    lock.unlock();
+    try {
+      if (!db) db = factory_();
+      db->tidy();
+    } catch (const StoreUnavailable&) {
+      db.reset();
+    }
+    lock.lock();
+  }
+}
+
+void Store::wrote() {
+  if (!serialWrites_) return;
+  {
+    std::lock_guard guard(mutex_);
+    written_ = true;
+  }
+  stop_.notify_all();
+}
 
 int Store::latestSchemaVersion() {
   return static_cast<int>(migrations().size());
@@ -334,7 +382,7 @@ void Store::proveSaves(SqlConnection& db, const std::vector<std::string>& hashes
 Added Store::add(const NewReplay& replay) {
   Added added;
   {
-    Lease db(*this);
+    Lease db(*this, Lease::For::writing);
     db.begin();
     const auto inserted = db->query(
         "INSERT INTO replays (hash, bytes, version, arrived) VALUES ($1, $2, $3, $4)"
@@ -368,6 +416,7 @@ Added Store::add(const NewReplay& replay) {
             {save, replay.hash, std::int64_t{savesProved ? 1 : 0}});
       if (savesProved) proveSaves(*db, {saves.begin(), saves.end()});
       db.commit();
+      wrote();
       added.created = true;
     }
   }
@@ -457,13 +506,14 @@ std::vector<Entry> Store::recent(int limit) {
 }
 
 int Store::remove(const std::string& hash, int game) {
-  Lease db(*this);
+  Lease db(*this, Lease::For::writing);
   db.begin();
   const auto rows = db->query(
       "UPDATE entries SET removed = 1 WHERE replay = $1 AND removed = 0 AND (game = $2 OR $2 = 0)"
       " RETURNING game",
       {hash, std::int64_t{game}});
   db.commit();
+  wrote();
   return static_cast<int>(rows.size());
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/sql.h"
@@ -97,6 +98,15 @@ class Store {
   std::mutex mutex_, writing_;
   std::condition_variable returned_;
   std::vector<std::unique_ptr<SqlConnection>> idle_;
+  // Where writers take turns: the connection that writes, and whose turn.
+  bool serialWrites_ = false;
+  std::unique_ptr<SqlConnection> writer_;
+  // Tidies the database after writes (SQLite's checkpoints).
+  void tidyAlong();
+  void wrote();
+  bool stopping_ = false, written_ = false;
+  std::condition_variable stop_;
+  std::thread tidier_;
 };
 
 }  // namespace kl::server

@@ -74,6 +74,8 @@ const std::string kEntryUrl = "http://h:8080/api/games/" + std::string(64, 'a') 
 TEST(HallOfFameClient, SubmissionAnswersInOneOrTwoLines) {
   const Json rich = entry("TAI", "retired", 3, 1851, 1234567, {{"richest", 3}, {"fastest", 11}});
   const Json quit = entry("TAI", "quit", 5, 1850, -5500, nullptr, "not a retirement");
+  const Json unrankedRich =
+      entry("TAI", "retired", 3, 1851, 1234567, nullptr, "clock and pace disagree");
   struct Case {
     HttpAnswer given;
     int status;
@@ -108,6 +110,13 @@ TEST(HallOfFameClient, SubmissionAnswersInOneOrTwoLines) {
        0,
        {"Accepted: TAI, retired in March 1851 with a net worth of $1,234,567: 3rd richest, 11th "
         "fastest (game 2 of 3 in the replay).",
+        kEntryUrl},
+       ""},
+      // None ranked: the retirement is told rather than the quit after it.
+      {answer(201, submitted({unrankedRich, quit})),
+       0,
+       {"Accepted: TAI, retired in March 1851 with a net worth of $1,234,567: kept unranked, clock "
+        "and pace disagree (game 1 of 2 in the replay).",
         kEntryUrl},
        ""},
       {answer(201, submitted({})), 0, {"Accepted: the replay holds no game that ended."}, ""},

@@ -4,6 +4,8 @@
 // JSON body; a refusal is one line; what is kept is sent again as held, and
 // the hall of fame's page shows no control byte and no raw markup of a name.
 // Built with -DKL_FUZZ=ON.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,18 +25,40 @@ namespace {
 }
 
 struct World {
+  std::string folder;
   std::unique_ptr<kl::server::Store> store;
   std::unique_ptr<kl::server::Hall> hall;
   int runs = 0;
+  void removeDatabase() const {
+    for (const char* end : {"", "-wal", "-shm"})
+      std::remove((folder + "/hall.sqlite3" + end).c_str());
+  }
+  ~World() {
+    hall.reset();
+    store.reset();
+    if (folder.empty()) return;
+    removeDatabase();
+    rmdir(folder.c_str());
+  }
 };
 
+// A database file of its own in the temporary folder (scripts/fuzz puts it
+// in memory): the store's connections must all see the same database.
 World& world() {
   static World w;
+  if (w.folder.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kl-fuzz-submission-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    w.folder = pattern;
+  }
   // A new database now and then, so that a long run's memory stays flat.
   if (!w.hall || ++w.runs % 500 == 0) {
     w.hall.reset();
     w.store.reset();
-    w.store = std::make_unique<kl::server::Store>(kl::server::sqliteConnections(":memory:"), 1);
+    w.removeDatabase();
+    w.store = std::make_unique<kl::server::Store>(
+        kl::server::sqliteConnections(w.folder + "/hall.sqlite3"), 1);
     kl::server::HallSettings settings;
     settings.workers = 1;
     settings.queueLength = 1;

@@ -29,6 +29,24 @@ TEST(Hall, AFullVerificationQueueIsRefusedAtOnceWith503) {
             std::string::npos);
 }
 
+TEST(Hall, AReplayOverTheBudgetIsRefusedWith413AndNotKept) {
+  TempFolder folder;
+  Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);
+  for (const bool months : {true, false}) {
+    HallSettings settings;
+    if (months) {
+      settings.budget.maxMonths = 2;
+    } else {
+      settings.budget.maxEvents = 50;
+    }
+    Hall hall(store, settings);
+    const Answer answer = hall.submit(goldenReplay("storms"));
+    EXPECT_EQ(answer.status, 413) << answer.body;
+    EXPECT_EQ(json::parse(answer.body)["reason"], "over budget");
+  }
+  EXPECT_FALSE(store.held(sha256Hex(goldenReplay("storms"))));
+}
+
 TEST(Hall, TheBoardsAndThePageShowAGameStoredHereAtOnce) {
   TempFolder folder;
   Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);

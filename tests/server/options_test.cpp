@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
+#include "server_process.h"
+
 namespace kl::server {
 namespace {
 
@@ -37,6 +42,28 @@ TEST(ServerOptions, SayWhatIsWrong) {
   };
   for (const auto& [args, error] : cases) EXPECT_EQ(parseServerOptions(args).error, error);
   EXPECT_TRUE(parseServerOptions({"--help"}).help);
+}
+
+// Every option --help names is in the manual page and the README.
+TEST(ServerOptions, TheManualAndTheReadmeNameEveryOption) {
+  const std::string usage = serverUsage();
+  std::set<std::string> options;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+       it != std::sregex_iterator(); ++it)
+    options.insert(it->str());
+  EXPECT_GE(options.size(), 14u);
+  std::string manual =
+      testing::readFile(std::string(KL_SOURCE_DIR) + "/docs/kestralombardine-server.1.in");
+  // The manual spells a minus \-.
+  for (std::size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at))
+    manual.erase(at, 1);
+  const std::string readme = testing::readFile(std::string(KL_SOURCE_DIR) + "/README.md");
+  for (const std::string& name : options) {
+    EXPECT_NE(manual.find(name), std::string::npos) << name << " is not in the manual page";
+    if (name == "--help" || name == "--version") continue;
+    EXPECT_NE(readme.find(name), std::string::npos) << name << " is not in the README";
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void WatchingPlatform::steer(const Key& key) {
   }
 }
 
-void WatchingPlatform::present() {
+void WatchingPlatform::showLast() {
   if (shown_ != nullptr) screen_.show(*shown_);
   shown_ = nullptr;
 }
@@ -67,7 +67,7 @@ void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
   double left = static_cast<double>(duration.count());
   for (;;) {
     if (paused_) {
-      present();
+      showLast();
       steer(screen_.waitKey());
       continue;
     }
@@ -77,7 +77,7 @@ void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
     const auto start = clock_();
     if (limit.count() == 0 && lastLook_ && start - *lastLook_ < kFrame) return;
     lastLook_ = start;
-    present();
+    showLast();
     const std::optional<Key> key = screen_.waitKeyFor(limit);
     const auto took = std::chrono::duration<double, std::micro>(clock_() - start).count();
     // No key: the screen waited its whole limit.
@@ -90,7 +90,7 @@ void WatchingPlatform::waitSteered(std::chrono::microseconds duration) {
 
 void WatchingPlatform::tone(float hertz, std::chrono::microseconds duration) {
   if (speed_ == 1 && !paused_) {
-    present();
+    showLast();
     unbroken([&] { screen_.tone(hertz, duration); });
   } else {
     sleep(duration);
@@ -98,22 +98,22 @@ void WatchingPlatform::tone(float hertz, std::chrono::microseconds duration) {
 }
 
 std::optional<Key> WatchingPlatform::pollKey() {
-  present();
+  showLast();
   return unbroken([&] { return screen_.pollKey(); });
 }
 
 Key WatchingPlatform::waitKey() {
-  present();
+  showLast();
   return unbroken([&] { return screen_.waitKey(); });
 }
 
 void WatchingPlatform::waitForKey() {
-  present();
+  showLast();
   unbroken([&] { screen_.waitForKey(); });
 }
 
 std::optional<Key> WatchingPlatform::waitKeyFor(std::chrono::microseconds limit) {
-  present();
+  showLast();
   return unbroken([&] { return screen_.waitKeyFor(limit); });
 }
 

@@ -28,6 +28,9 @@ class WatchingPlatform final : public Platform {
   // The grid stays the console's own; it goes to the screen at the next wait
   // that lasts, or once a frame while the game runs on without waiting.
   void show(const Grid& grid) override { shown_ = &grid; }
+  // The grid last shown, to the screen now: at the end of a replay, which no
+  // wait follows, while the console is still there.
+  void showLast();
   // Waits the recorded time divided by the speed, reading the watcher's keys.
   void sleep(std::chrono::microseconds duration) override;
   // Sounds only at the recorded pace; faster, it is only its time.
@@ -49,8 +52,6 @@ class WatchingPlatform final : public Platform {
  private:
   void steer(const Key& key);
   void waitSteered(std::chrono::microseconds duration);
-  // The grid last shown, to the screen.
-  void present();
 
   Platform& screen_;
   double speed_;

@@ -78,20 +78,25 @@ int watch(kl::WebPlatform& platform, kl::Replay replay) {
   kl::WatchingPlatform watching(platform, kl_js_replay_speed());
   kl::ReplayingPlatform replaying(std::move(replay), &watching);
   kl::Console console(replaying);
+  // The screen as the replay left it, which no wait follows, then the word.
+  const auto over = [&](const char* words) {
+    watching.showLast();
+    kl_js_replay_over(words);
+  };
   try {
     const int status = kl::runProgram(console);
     replaying.expectUsedUp();
-    kl_js_replay_over("The replay has been played to its end.");
+    over("The replay has been played to its end.");
     return status;
   } catch (const kl::ReplayEnded&) {
     // Said beside the screen, which stays as the replay left it.
-    kl_js_replay_over("The recording ends here.");
+    over("The recording ends here.");
   } catch (const kl::WatchEnded&) {
-    kl_js_replay_over("The replay was stopped.");
+    over("The replay was stopped.");
   } catch (const kl::ReplayDivergence& divergence) {
     const std::string words =
         "The replay and this version of the game part: " + replaying.told(divergence) + ".";
-    kl_js_replay_over(words.c_str());
+    over(words.c_str());
     return 3;
   }
   return 0;

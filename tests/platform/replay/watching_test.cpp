@@ -129,11 +129,16 @@ TEST(WatchingTest, WaitsOfNothingReachTheScreenOnceAFrame) {
   slow.show(grid);
   slow.sleep(10ms);
   EXPECT_EQ(paced.shows, 2);
-  // The end's wait for a key shows the last grid first.
+  // The end's wait for a key shows the last grid first; an end that waits
+  // for nothing shows it when told to.
   slow.show(grid);
   paced.type("x");
   slow.waitKey();
   EXPECT_EQ(paced.shows, 3);
+  slow.show(grid);
+  slow.showLast();
+  slow.showLast();
+  EXPECT_EQ(paced.shows, 4);
 }
 
 // A terminal whose waits are broken off by Ctrl+C once its typed keys are
