@@ -73,22 +73,40 @@ stop_server() {
   wait "$server_pid" 2>/dev/null || true
 }
 
-# wrk's submissions of the games [first, first + count).
+# wrk's submissions of the games [first, first + count), on so many
+# connections (by default $connections).
 submit() {
-  local first=$1 count=$2 duration=$3
+  local first=$1 count=$2 duration=$3 open=${4:-$connections}
   KL_GAMES=$work/games KL_THREADS=$wrk_threads KL_FIRST=$first KL_COUNT=$count \
-    wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" --timeout 10s \
+    wrk -t "$wrk_threads" -c "$open" -d "${duration}s" --timeout 10s \
     -s "$root/bench/server_submit.lua" "$url" | grep '^submissions:'
 }
 
-# Every game sent again until the store holds them all, at whatever pace
-# the server takes them (one held already costs a look-up of its hash).
+# Every game sent again until the store holds them all, over 32 kept-alive
+# connections (one held already costs a look-up of its hash), a game refused
+# for the moment (503) sent again.
 fill() {
-  for _ in 1 2 3 4 5; do
-    [ "$(stored_games)" -ge "$games" ] && return 0
-    submit 0 "$games" $((games / 500 + 20)) >/dev/null
-  done
-  echo "the store holds $(stored_games) of the $games games" >&2
+  python3 - "$url" "$work/games" "$games" <<'PY'
+import concurrent.futures, http.client, sys, threading, urllib.parse
+url, folder, count = urllib.parse.urlsplit(sys.argv[1]), sys.argv[2], int(sys.argv[3])
+local = threading.local()
+def send(i):
+    body = open(f"{folder}/{i:06d}.replay", "rb").read()
+    for _ in range(20):
+        try:
+            if not hasattr(local, "c"):
+                local.c = http.client.HTTPConnection(url.hostname, url.port, timeout=30)
+            local.c.request("POST", "/api/games", body, {"Content-Type": "application/octet-stream"})
+            r = local.c.getresponse()
+            r.read()
+            if r.status in (200, 201):
+                return
+        except (OSError, http.client.HTTPException):
+            del local.c
+    sys.exit(f"game {i} was not taken")
+with concurrent.futures.ThreadPoolExecutor(32) as pool:
+    list(pool.map(send, range(count)))
+PY
 }
 # The replays the store holds (each a submission of one of the games made),
 # or with "entries", the games of them it lists (PLAY AGAIN makes two).
@@ -115,8 +133,11 @@ run_store() {
   start_server "$@"
   echo
   echo "== $kind =="
-  # Submissions of new games: the first of the games, each once.
-  echo "$(submit 0 "$games" "$seconds")  (goal: at least 1000 a second, p99 under 50 ms)"
+  # Submissions of new games, each once: the first half of the games on 64
+  # connections, the second on 16 (wrk keeps each connection busy, so its
+  # latency is the queue it makes: fewer connections, shorter waits).
+  echo "$(submit 0 $((games / 2)) "$seconds"), 64 connections  (goal: at least 1000 a second, p99 under 50 ms)"
+  echo "$(submit $((games / 2)) $((games / 2)) "$seconds" 16), 16 connections"
   echo "filling the store to $games games ..."
   fill
   echo "stored: $(stored_games) replays, $(stored_games entries) games; server memory $(memory_of "$server_pid") resident"

@@ -236,8 +236,14 @@ ClientOutcome unexpected(const HttpAnswer& answer, std::string_view server) {
                           (answer.location.empty() ? "no address" : shown(answer.location)) +
                           ": give that address to --server");
   }
-  if (answer.status == 429 || answer.status == 503)
-    return failure(1, where + " takes nothing now: " + reasonOf(answer) + "; try again later");
+  if (answer.status == 429 || answer.status == 503) {
+    // The server's words may already say when to come back.
+    const std::string reason = reasonOf(answer);
+    const bool saysWhen = reason.find("try again") != std::string::npos ||
+                          reason.find("wait a moment") != std::string::npos;
+    return failure(1,
+                   where + " takes nothing now: " + reason + (saysWhen ? "" : "; try again later"));
+  }
   return failure(1, where + " answers " + reasonOf(answer));
 }
 

@@ -150,6 +150,13 @@ TEST(HallOfFameClient, SubmissionAnswersInOneOrTwoLines) {
        {},
        "the hall of fame at http://h:8080/ takes nothing now: too many replays from one address; "
        "try again later"},
+      {answer(503, Json{{"error",
+                         "The server is verifying as many games as it can; try again "
+                         "soon."}}),
+       1,
+       {},
+       "the hall of fame at http://h:8080/ takes nothing now: The server is verifying as many "
+       "games as it can; try again soon."},
       {answer(503, Json{{"error", "the verification queue is full"}}),
        1,
        {},
