@@ -47,13 +47,21 @@ function text(value) {
   return typeof value === "string" ? value.slice(0, 300) : "";
 }
 
-// Whether this page is served by a hall of fame, and the version it runs.
-const served = fetchBounded(API, { headers: { Accept: "application/json" } }, ANSWER_LIMIT)
-  .then(function (answer) {
-    const about = answer.status === 200 ? json(answer.body) : null;
-    return about && about.name === "kestralombardine" && typeof about.version === "string"
-      ? { version: text(about.version) } : null;
-  }, function () { return null; });
+// Whether this page is served by a hall of fame, and the version it runs:
+// asked once, when a game first ends, not as the page loads (on a static
+// host the answer is a 404, which the browser logs as an error).
+let served = null;
+function servedBy() {
+  if (served === null) {
+    served = fetchBounded(API, { headers: { Accept: "application/json" } }, ANSWER_LIMIT)
+      .then(function (answer) {
+        const about = answer.status === 200 ? json(answer.body) : null;
+        return about && about.name === "kestralombardine" && typeof about.version === "string"
+          ? { version: text(about.version) } : null;
+      }, function () { return null; });
+  }
+  return served;
+}
 
 const MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August",
                 "September", "October", "November", "December"];
@@ -146,7 +154,7 @@ export function ended(watching) {
     address.searchParams.delete("replay");
     history.replaceState(history.state, "", address);
   }
-  served.then(function (server) {
+  servedBy().then(function (server) {
     if (!server || watching || !replay.storedReplay()) return;
     hallText.textContent = "This site's hall of fame proves each game by playing its replay " +
       "again, with the game's version " + server.version + ".";
