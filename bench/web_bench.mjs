@@ -1,6 +1,7 @@
 // Benchmarks of the web version (not tests: figures to read): page load to the
-// first frame, the bytes of the whole page, a key to the screen, and the
-// processor time the page takes while the game waits for a key.
+// first frame, the bytes of the whole page, a key to the screen, the
+// processor time the page takes while the game waits for a key, and the
+// layout's shift as the page loads (at a desktop's and a phone's size).
 //   node bench/web_bench.mjs     (after scripts/web --build-only; scripts/web --bench runs it)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -152,5 +153,33 @@ try {
   await page.close();
 } finally {
   await browser.close();
+}
+
+// The cumulative layout shift of a load, to two seconds after the first
+// frame, as Chromium's layout instability entries add it up.
+const PHONE = { isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+try {
+  for (const [name, options] of [
+    ["1280x800", { viewport: { width: 1280, height: 800 } }],
+    ["a phone, 390x844", { ...PHONE, viewport: { width: 390, height: 844 } }],
+    ["a phone on its side, 844x390", { ...PHONE, viewport: { width: 844, height: 390 } }],
+  ]) {
+    const own = await launchBrowser(options);
+    try {
+      const page = await openGame(own.context, site.url, { time: null });
+      await until(page, () => window.kestralombardine && window.kestralombardine.firstFrame, null, 10000);
+      await page.waitForTimeout(2000);
+      const shift = await page.evaluate(() => new Promise((resolve) => {
+        new PerformanceObserver((list) => {
+          resolve(list.getEntries().filter((e) => !e.hadRecentInput).reduce((sum, e) => sum + e.value, 0));
+        }).observe({ type: "layout-shift", buffered: true });
+        setTimeout(() => resolve(0), 500);
+      }));
+      console.log(`layout shift at load, ${name}: ${shift.toFixed(4)}`);
+    } finally {
+      await own.close();
+    }
+  }
+} finally {
   await site.close();
 }

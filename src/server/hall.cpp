@@ -1,5 +1,6 @@
 #include "server/hall.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -26,6 +27,14 @@ Answer jsonAnswer(int status, const json& value) {
   return answer;
 }
 
+// A date's month or year as a whole number; a resumed save can hold any
+// float there, beyond what an integer holds.
+json wholeNumber(double value) {
+  const double whole = std::floor(value);
+  if (std::fabs(whole) < 9e15) return static_cast<long long>(whole);
+  return whole;
+}
+
 std::string replayUrl(const std::string& hash) {
   return "/games/" + hash + ".replay";
 }
@@ -43,8 +52,8 @@ json entryValue(const Entry& entry) {
               {"game", entry.game},
               {"name", entry.name},
               {"ending", entry.ending},
-              {"month", static_cast<long long>(std::floor(entry.month))},
-              {"year", static_cast<long long>(std::floor(entry.year))},
+              {"month", wholeNumber(entry.month)},
+              {"year", wholeNumber(entry.year)},
               {"cash", entry.cash},
               {"bank", entry.bank},
               {"debt", entry.debt},
@@ -86,7 +95,7 @@ std::string dateOf(const Entry& entry) {
 }
 
 std::string playTime(double seconds) {
-  const long total = std::lround(seconds);
+  const long total = std::lround(std::clamp(seconds, 0.0, 1e15));
   char text[64];
   if (total >= 3600) {
     std::snprintf(text, sizeof text, "%ld h %02ld min", total / 3600, total / 60 % 60);

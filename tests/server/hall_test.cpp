@@ -47,6 +47,19 @@ TEST(Hall, AReplayOverTheBudgetIsRefusedWith413AndNotKept) {
   EXPECT_FALSE(store.held(sha256Hex(goldenReplay("storms"))));
 }
 
+// A save resumed can hold any date: a year of 4E+27 is shown as it is.
+TEST(Hall, ADateBeyondAnyIntegerIsGivenAsANumber) {
+  TempFolder folder;
+  Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);
+  Hall hall(store, HallSettings{});
+  const Answer answer = hall.submit(
+      testing::readFile(std::string(KL_SOURCE_DIR) + "/tests/corpus/submission/huge-year"));
+  ASSERT_EQ(answer.status, 201) << answer.body;
+  const json entry = json::parse(answer.body)["entries"][0];
+  EXPECT_GT(entry["year"].get<double>(), 1e27);
+  EXPECT_EQ(hall.page().status, 200);
+}
+
 TEST(Hall, TheBoardsAndThePageShowAGameStoredHereAtOnce) {
   TempFolder folder;
   Store store(sqliteConnections(folder.path() + "/hall.sqlite3"), 2);

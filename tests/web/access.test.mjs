@@ -67,6 +67,132 @@ test("by keyboard alone: F6 leaves the screen for the buttons and comes back", a
   await page.close();
 });
 
+// Whether the whole screen is in the window.
+const inSight = (page) => page.evaluate(() => {
+  const box = document.getElementById("screen").getBoundingClientRect();
+  return box.top >= 0 && box.bottom <= window.innerHeight;
+});
+
+test("the screen is in sight whenever it has the keys", async () => {
+  const own = await launchBrowser({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await openGame(own.context, site.url);
+    await waitForText(page, "press ENTER", 15000);
+    // Past the buttons to the licences, far down the page, and back.
+    await page.keyboard.press("F6");
+    for (let i = 0; i < 5; ++i) await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), "SUMMARY");
+    assert.ok(await page.evaluate(() => window.scrollY) > 0);
+    await page.keyboard.press("F6");
+    assert.equal(await focused(page), "screen");
+    assert.equal(await inSight(page), true, "F6 back to the screen");
+    // A licence opened by keyboard stays to be read, its summary keeping
+    // the keys; a letter typed there goes back to the game, in sight.
+    await page.focus("#licence summary");
+    await page.keyboard.press("Enter");
+    assert.equal(await page.evaluate(() => document.querySelector("#licence details").open), true);
+    assert.equal(await page.evaluate(() => document.activeElement.tagName), "SUMMARY");
+    assert.equal(await inSight(page), false);
+    await typeKeys(page, "x");
+    assert.equal(await focused(page), "screen");
+    assert.equal(await inSight(page), true, "a key typed at a control");
+    await typeKeys(page, "\r");
+    await waitForText(page, "Enter your first name", 10000);
+    // Scrolled away by the wheel, the screen comes back at the next key.
+    await page.mouse.wheel(0, 2000);
+    await until(page, () => window.scrollY > 0, null, 5000);
+    await page.waitForTimeout(500); // the wheel's scroll runs its course
+    await typeKeys(page, "T");
+    assert.equal(await inSight(page), true, "a key typed after a scroll");
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await own.close();
+  }
+});
+
+// The node of Chromium's accessibility tree of an element.
+async function axOf(page, selector) {
+  const cdp = await page.context().newCDPSession(page);
+  const { root } = await cdp.send("DOM.getDocument");
+  const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector });
+  const { nodes } = await cdp.send("Accessibility.getPartialAXTree", { nodeId, fetchRelatives: false });
+  await cdp.detach();
+  return nodes[0];
+}
+
+// A node of Chromium's accessibility tree, by its role and name.
+async function axNode(page, role, name) {
+  const cdp = await page.context().newCDPSession(page);
+  const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+  await cdp.detach();
+  return nodes.find((n) => n.role && n.role.value === role && (name === undefined ||
+    (n.name && n.name.value === name)));
+}
+
+test("the end is heard: said as it comes, and as what Start again is about", async () => {
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, NEW_GAME);
+  await waitForText(page, "WILL YOU PAY", 30000);
+  // Before the end: the live region is there, empty, so that its words are
+  // heard when they come.
+  const region = await page.evaluate(() => {
+    const p = document.getElementById("ended-text");
+    return { role: p.getAttribute("role"), text: p.textContent, hidden: p.closest("[hidden]") !== null };
+  });
+  assert.deepEqual(region, { role: "status", text: "", hidden: false });
+  await typeKeys(page, "8Y");
+  await waitForEnd(page);
+  const words = await page.locator("#ended-text").innerText();
+  assert.match(words, /^The game has ended\. Your game was saved just now/);
+  const status = await axOf(page, "#ended-text");
+  assert.equal(status.role.value, "status");
+  assert.equal(status.properties.find((p) => p.name === "live").value.value, "polite");
+  assert.equal(await focused(page), "restart");
+  const button = await axNode(page, "button", "Start again");
+  assert.equal(button.description && button.description.value, words);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// The contrast of two colours "rgb(r, g, b)", as WCAG counts it.
+function contrast(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b2] = colour.match(/\d+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test("the screen: a name, a sentence for what it is, a ring that shows when it has the keys", async () => {
+  const page = await openGame(browser.context, site.url);
+  await waitForText(page, "press ENTER", 15000);
+  const screenNode = await axNode(page, "application");
+  assert.equal(screenNode.name.value, "The game's screen: type to play");
+  const description = screenNode.description.value;
+  assert.ok(description.length < 200 && description.split(/[.;] /).length <= 2,
+            `one sentence: ${description}`);
+  assert.match(description, /How to play/);
+  // The how-to is a region of the page, found by its heading.
+  assert.ok(await axNode(page, "region", "How to play"));
+  assert.ok(await axNode(page, "heading", "How to play"));
+  assert.ok(await axNode(page, "heading", "Kestralombardine"), "a heading of level one");
+  assert.match(await page.getAttribute('meta[name="description"]', "content"), /trading game/);
+  // The ring, once the player has moved the keys away and back.
+  await page.keyboard.press("F6");
+  await page.keyboard.press("F6");
+  const [ring, background] = await page.evaluate(() => [
+    getComputedStyle(document.getElementById("screen")).outlineColor,
+    getComputedStyle(document.body).backgroundColor,
+  ]);
+  assert.ok(contrast(ring, background) >= 3, `${ring} on ${background}: ${contrast(ring, background)}`);
+  assert.equal(await outline(page, "#screen"), "solid");
+  await page.close();
+});
+
 // What the screen reader has been told last, as Chromium's accessibility
 // tree holds it.
 async function spoken(page) {

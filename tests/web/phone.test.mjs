@@ -1,6 +1,7 @@
-// On a phone: held upright, the screen across the top and a pad of the
-// game's keys under it, large enough for a thumb; on its side, the screen as
-// large as fits. The phone's own keyboard still types names and amounts.
+// On a phone: pads of every key the game's questions take, each large
+// enough for a thumb, under the screen held upright and either side of it
+// on its side, with the screen as large as the rest allows; no F6 hint. The
+// phone's own keyboard still types names and amounts.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { launchBrowser, openGame, siteForTests, waitForText } from "./support.mjs";
@@ -8,21 +9,30 @@ import { launchBrowser, openGame, siteForTests, waitForText } from "./support.mj
 const site = siteForTests();
 const PHONE = { isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
 const box = (page, selector) => page.locator(selector).boundingBox();
-const tapKey = (page, name) => page.locator("#pad").getByRole("button", { name, exact: true }).tap();
+const tapKey = (page, name) => page.locator(".pad").getByRole("button", { name, exact: true }).tap();
+const EVERY_KEY = "1234567890.-BSLOAGYNFR\x7f\r";
 
-test("upright, the pad under the screen plays the game by thumb", async () => {
+// The pads' keys in order, each with its place on the page.
+const padKeys = (page) => page.locator(".pad button").evaluateAll((buttons) =>
+  buttons.map((b) => ({ key: b.dataset.key, ...b.getBoundingClientRect().toJSON() })));
+
+function assertThumbSized(keys) {
+  assert.equal(keys.map((k) => k.key).join(""), EVERY_KEY);
+  const small = keys.filter((k) => k.height < 48 || k.width < 48);
+  assert.deepEqual(small, [], "each key fits a thumb");
+}
+
+test("upright, the pads under the screen play the game by thumb", async () => {
   const browser = await launchBrowser({ ...PHONE, viewport: { width: 390, height: 844 } });
   try {
     const page = await openGame(browser.context, site.url);
     await waitForText(page, "press ENTER", 15000);
     const canvas = await box(page, "#canvas");
     assert.ok(canvas.y < 20 && canvas.width >= 370, `the screen across the top: ${JSON.stringify(canvas)}`);
-    const pad = await box(page, "#pad");
-    assert.ok(pad.y >= canvas.y + canvas.height && pad.y + pad.height <= 844, "the pad under it, in sight");
-    const keys = await page.locator("#pad button").evaluateAll((buttons) =>
-      buttons.map((b) => ({ key: b.dataset.key, ...b.getBoundingClientRect().toJSON() })));
-    assert.equal(keys.map((k) => k.key).join(""), "12345678YNBSLOAGFR\x7f\r");
-    assert.ok(keys.every((k) => k.height >= 44 && k.width >= 40), "each key fits a thumb");
+    const keys = await padKeys(page);
+    assertThumbSized(keys);
+    assert.ok(keys.every((k) => k.y >= canvas.y + canvas.height && k.bottom <= 844), "under it, in sight");
+    assert.equal(await page.locator("#hint").isVisible(), false);
     await tapKey(page, "Enter");
     await waitForText(page, "Enter your first name", 10000);
     // The pad takes no focus: the game still has the keys.
@@ -38,23 +48,38 @@ test("upright, the pad under the screen plays the game by thumb", async () => {
     await tapKey(page, "N");
     await tapKey(page, "Enter");
     await waitForText(page, "resume", 10000);
+    // An amount by the pad alone: 100 at the bank, 0 out again.
+    for (const key of ["N", "Enter", "N", "N", "Y"]) await tapKey(page, key);
+    await waitForText(page, "How much will you deposit", 10000);
+    for (const key of ["1", "0", "0", "Enter"]) await tapKey(page, key);
+    await waitForText(page, "How much will you withdraw", 10000);
+    await waitForText(page, "100", 1000);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();
   }
 });
 
-test("on its side, the screen is as large as fits and no pad shows", async () => {
+test("on its side, the digits left of the screen, the letters right, the screen all the rest", async () => {
   const browser = await launchBrowser({ ...PHONE, viewport: { width: 844, height: 390 } });
   try {
     const page = await openGame(browser.context, site.url);
     await waitForText(page, "press ENTER", 15000);
-    assert.equal(await page.locator("#pad").isVisible(), false);
+    assert.equal(await page.locator("#hint").isVisible(), false);
     const canvas = await box(page, "#canvas");
     const bar = await box(page, "#bar");
+    const digits = await box(page, "#digits");
+    const letters = await box(page, "#letters");
+    const keys = await padKeys(page);
+    assertThumbSized(keys);
+    assert.ok(digits.x + digits.width <= canvas.x && letters.x >= canvas.x + canvas.width &&
+              Math.max(digits.y + digits.height, letters.y + letters.height) <= bar.y + 1,
+              `beside the screen: ${JSON.stringify({ canvas, digits, letters })}`);
     // The height left above the bar, all of it, at the screen's shape.
-    assert.ok(canvas.height >= bar.y - 2 - 2 && canvas.y + canvas.height <= bar.y + 1,
+    assert.ok(canvas.height >= bar.y - 4 - 2 && canvas.y + canvas.height <= bar.y + 1,
               `screen ${JSON.stringify(canvas)}, bar ${JSON.stringify(bar)}`);
+    await tapKey(page, "Enter");
+    await waitForText(page, "Enter your first name", 10000);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();

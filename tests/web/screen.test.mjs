@@ -224,10 +224,86 @@ test("the screen is drawn at a whole scale where that keeps most of its size, el
         return [box.width, box.height, canvas.style.imageRendering];
       });
       assert.equal(how, rendering, `${width}x${height}`);
-      if (scale !== null) assert.deepEqual([w, h], [640 * scale, 400 * scale], `${width}x${height}`);
+      if (scale !== null) {
+        assert.ok(Math.abs(w - 640 * scale) < 0.05 && Math.abs(h - 400 * scale) < 0.05,
+                  `${width}x${height}: ${w}x${h}`);
+      }
       else assert.ok(w > 640 * 1.8, `${width}x${height}: as large as fits, ${w}`);
     } finally {
       await own.close();
     }
   }
+});
+
+test("nothing moves as the page loads: the screen has its size from the first frame", async () => {
+  for (const options of [
+    { viewport: { width: 1280, height: 800 } },
+    { viewport: { width: 1300, height: 900 } },
+    { viewport: { width: 700, height: 500 } },
+    { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+    { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 },
+  ]) {
+    const own = await launchBrowser(options);
+    try {
+      const page = await openGame(own.context, site.url, { time: null });
+      await waitForText(page, "press ENTER", 15000);
+      await page.waitForTimeout(300);
+      const shifts = await page.evaluate(() => new Promise((resolve) => {
+        new PerformanceObserver((list) => resolve(list.getEntries().map((e) => e.value)))
+          .observe({ type: "layout-shift", buffered: true });
+        setTimeout(() => resolve([]), 500);
+      }));
+      assert.deepEqual(shifts, [], `${JSON.stringify(options.viewport)}: the layout shifts`);
+    } finally {
+      await own.close();
+    }
+  }
+});
+
+test("at a typed line only the cursor blinks: nothing else is drawn, no frame between", async () => {
+  const page = await openGame(browser.context, site.url);
+  await typeKeys(page, NEW_GAME + "NNNBG");
+  await waitForText(page, "how much", 30000);
+  await page.waitForTimeout(500);
+  const seen = await page.evaluate(() => new Promise((resolve) => {
+    const context = document.getElementById("canvas").getContext("2d");
+    const bar = document.getElementById("cursor");
+    const calls = [];
+    const turns = [];
+    let frames = 0;
+    for (const name of ["fillRect", "drawImage", "putImageData", "clearRect"]) {
+      const original = context[name];
+      context[name] = function (...args) {
+        calls.push(name);
+        return original.apply(this, args);
+      };
+    }
+    const original = window.requestAnimationFrame;
+    window.requestAnimationFrame = (callback) => {
+      frames += 1;
+      return original(callback);
+    };
+    new MutationObserver(() => turns.push(getComputedStyle(bar).visibility))
+      .observe(bar, { attributes: true });
+    setTimeout(() => {
+      const canvas = document.getElementById("canvas").getBoundingClientRect();
+      const box = bar.getBoundingClientRect();
+      resolve({
+        calls, frames, turns, cursor: window.kestralombardine.screen().cursor,
+        at: [(box.left - canvas.left) / canvas.width * 80, (box.top - canvas.top) / canvas.height * 400,
+             box.width / canvas.width * 80, box.height / canvas.height * 400],
+      });
+    }, 1200);
+  }));
+  assert.deepEqual(seen.calls, [], "nothing drawn on the canvas");
+  assert.equal(seen.frames, 0, "no animation frame");
+  // Four turns of the blink in 1.2 s, on and off in turn.
+  assert.ok(seen.turns.length >= 3 && seen.turns.length <= 5, `${seen.turns}`);
+  assert.ok(seen.turns.every((v, i) => i === 0 || v !== seen.turns[i - 1]), `${seen.turns}`);
+  // The bar: the cursor's cell, its two bottom scan lines.
+  const { row, col } = seen.cursor;
+  const expected = [col - 1, (row - 1) * 16 + 14, 1, 2];
+  assert.ok(seen.at.every((v, i) => Math.abs(v - expected[i]) < 0.1), `${seen.at} for ${expected}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
 });

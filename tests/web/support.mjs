@@ -30,8 +30,10 @@ const TYPES = {
 };
 
 // A static server of the built page (or of a copy of it); counts the bytes
-// it sends.
-export async function serveSite(dir = siteDir) {
+// it sends. It forbids caching, or with lastModified says of caching only
+// when each file was last changed, to the second, as many servers do, and
+// answers a request of If-Modified-Since that time with 304.
+export async function serveSite(dir = siteDir, { lastModified = false } = {}) {
   if (!fs.existsSync(path.join(dir, "index.html"))) {
     throw new Error(`no page in ${dir}: build it with scripts/web --build-only`);
   }
@@ -44,12 +46,18 @@ export async function serveSite(dir = siteDir) {
       response.end();
       return;
     }
+    const changed = new Date(fs.statSync(file).mtime).toUTCString();
+    if (lastModified && request.headers["if-modified-since"] === changed) {
+      response.writeHead(304, { "Last-Modified": changed });
+      response.end();
+      return;
+    }
     const body = fs.readFileSync(file);
     served.bytes += body.length;
     served.files.push(path.basename(file));
     response.writeHead(200, {
       "Content-Type": TYPES[path.extname(file)] || "application/octet-stream",
-      "Cache-Control": "no-store",
+      ...(lastModified ? { "Last-Modified": changed } : { "Cache-Control": "no-store" }),
     });
     response.end(body);
   });

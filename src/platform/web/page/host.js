@@ -8,7 +8,7 @@
 // page's address names is fetched (hall.js).
 import * as hall from "./hall.js";
 import * as keys from "./keys.js";
-import { startAgain } from "./offline.js";
+import { mayStart, startAgain } from "./offline.js";
 import * as replay from "./replay.js";
 import * as saves from "./saves.js";
 import { show } from "./screen.js";
@@ -31,10 +31,13 @@ function programEnded(status) {
   saves.stop();
   speak();
   const why = status === 130 ? " (stopped with Ctrl+C)" : status === 0 ? "" : " (after a failure)";
+  // Said by the live region as it comes, and again as the description of
+  // "Start again", which takes the focus.
   endedText.textContent = replay.watching
     ? "The replay has ended" + why + "."
     : "The game has ended" + why + "." + saves.endWord();
-  endedBox.hidden = false;
+  endedBox.classList.add("shown");
+  restart.hidden = false;
   hall.ended(replay.watching);
   restart.focus();
 }
@@ -61,9 +64,18 @@ const host = {
   replayRefused: replay.replayRefused,
 };
 
+// Before the program starts (a step of its preRun): a new build that
+// waits takes over first, and the page reloads into it (offline.js).
+function holdForNewBuild(program) {
+  program.addRunDependency("new-build");
+  mayStart.then(function () {
+    program.removeRunDependency("new-build");
+  });
+}
+
 window.Module = {
   klHost: host,
-  preRun: [hall.fetchNamedReplay],
+  preRun: [holdForNewBuild, hall.fetchNamedReplay],
   print: function (text) { console.log(text); },
   printErr: function (text) { console.warn(text); },
   onRuntimeInitialized: function () {

@@ -3,7 +3,8 @@
 // keys, and a phone's keyboard sends its text through a hidden input. They
 // queue here until the program takes them; the program's waits end here too,
 // at a key, a Ctrl+C or the end of their time. The page's own controls
-// leave the keys with the game.
+// leave the keys with the game, and the screen is kept in sight while it
+// has them.
 import { say, saying } from "./status.js";
 
 // At most this many keys wait for the game; a paste is cut to it.
@@ -141,18 +142,26 @@ function forTheGameFromControl(event) {
 // input), they stay there.
 export function giveKeysBack() {
   if (!gameHasKeys()) screenBox.focus({ preventScroll: true });
+  showScreen();
 }
+
+// While the screen has the keys it is in sight, as much of it as the
+// window holds: when it takes them (from the page's controls, by F6, by a
+// key typed there) and at each key typed on it after a scroll.
+function showScreen() {
+  const box = screenBox.getBoundingClientRect();
+  const room = window.innerHeight;
+  if (box.top >= 0 && (box.bottom <= room || box.top === 0)) return;
+  window.scrollBy(0, box.height > room || box.top < 0 ? box.top : box.bottom - room);
+}
+screenBox.addEventListener("focus", showScreen);
+keyboard.addEventListener("focus", showScreen);
 
 // A click on a control does not take the focus, so the keys stay with the
 // game; the click itself still presses, opens or toggles.
 document.addEventListener("mousedown", function (event) {
   const control = event.target.closest && event.target.closest("button, summary, label");
   if (control && !screenBox.contains(control)) event.preventDefault();
-});
-document.querySelectorAll("details").forEach(function (details) {
-  details.addEventListener("toggle", function () {
-    if (document.activeElement === details.querySelector("summary")) giveKeysBack();
-  });
 });
 
 // The game's screen holds the keys (the line editor takes Tab), and F6,
@@ -165,9 +174,9 @@ function onScreen() {
 
 function moveBetweenScreenAndControls() {
   if (onScreen()) {
-    document.querySelector("#bar button:not([hidden]), #ended:not([hidden]) button").focus();
+    document.querySelector("#bar button:not([hidden]), #ended button:not([hidden])").focus();
   } else {
-    screenBox.focus({ preventScroll: true });
+    giveKeysBack();
   }
 }
 
@@ -187,21 +196,20 @@ document.addEventListener("keydown", function (event) {
     event.preventDefault();
     return;
   }
-  if (!gameHasKeys()) {
-    if (!forTheGameFromControl(event)) return;
-    giveKeysBack();
-  }
+  if (!gameHasKeys() && !forTheGameFromControl(event)) return;
   if (event.ctrlKey && !event.altKey && !event.metaKey && (event.key === "c" || event.key === "C")) {
     // With text of the page selected, Ctrl+C copies it, as everywhere.
     const selection = window.getSelection();
     if (selection && !selection.isCollapsed && selection.toString() !== "") return;
     event.preventDefault();
+    giveKeysBack();
     sendBreak();
     return;
   }
   const bytes = bytesFor(event);
   if (bytes === null) return;
   event.preventDefault();
+  giveKeysBack();
   forgetCut();
   queue(bytes, 1);
 });
@@ -223,10 +231,10 @@ screenBox.addEventListener("mousedown", function (event) {
   if (event.target !== keyboard) event.preventDefault();
 });
 
-// The key pad shown on a phone held upright: each button types its key
-// (Enter and Backspace as a terminal sends them). It takes no focus, so the
-// phone's keyboard stays as it is.
-document.querySelectorAll("#pad button").forEach(function (button) {
+// The key pads shown on a phone: each button types its key (Enter and
+// Backspace as a terminal sends them). They take no focus, so the phone's
+// keyboard stays as it is.
+document.querySelectorAll(".pad button").forEach(function (button) {
   button.addEventListener("pointerdown", function (event) {
     event.preventDefault();
   });

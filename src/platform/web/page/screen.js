@@ -1,7 +1,8 @@
 // The screen: the 80x25 grid the program shows, drawn on a canvas with the
 // VGA font (one atlas of the 256 glyphs per colour), blinking at VGA's rate,
 // fitted to the window. Its text is there for the screen reader's words.
-// Only the cells that change are drawn again; a still screen costs nothing.
+// Only the cells that change are drawn again; a still screen costs nothing,
+// and the blinking cursor (a bar over the canvas) draws nothing else.
 import { LOADING, say, saying } from "./status.js";
 
 export const ROWS = 25;
@@ -22,8 +23,9 @@ const CP437 =
   "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■ ";
 
 const canvas = document.getElementById("canvas");
+const frame = document.getElementById("frame");
+const cursorBar = document.getElementById("cursor");
 const ctx = canvas.getContext("2d", { alpha: false });
-const screenBox = document.getElementById("screen");
 
 let cells = new Uint8Array(ROWS * COLS * 4); // code, fg, bg, blink per cell
 let cursor = { row: 1, col: 1, visible: false };
@@ -35,7 +37,7 @@ let frameRequested = false;
 let blinkTimer = 0;
 // What each cell shows now: a key of code, colours and blink state; -1 redraws.
 const drawnKeys = new Int32Array(ROWS * COLS).fill(-1);
-let drawnCursor = -1;
+let cursorCell = -1; // where the cursor bar is, -1 when it shows nowhere
 
 // Whether blinking things show now; when the first frame and the last one
 // were drawn (performance.now()).
@@ -77,6 +79,36 @@ function requestFrame() {
   requestAnimationFrame(draw);
 }
 
+function drawCell(i, visible) {
+  const code = cells[i * 4];
+  const x = (i % COLS) * CELL_W;
+  const y = Math.floor(i / COLS) * CELL_H;
+  ctx.fillStyle = PALETTE[cells[i * 4 + 2] & 7];
+  ctx.fillRect(x, y, CELL_W, CELL_H);
+  if (visible && code !== 32 && code !== 0 && code !== 255) {
+    ctx.drawImage(atlases[cells[i * 4 + 1] & 15], code * CELL_W, 0, CELL_W, CELL_H, x, y, CELL_W, CELL_H);
+  }
+}
+
+// The VGA cursor, when it shows: the cell's two bottom scan lines in its
+// colour, on while blinking things are.
+function placeCursor() {
+  const i = cursor.visible ? (cursor.row - 1) * COLS + (cursor.col - 1) : -1;
+  const cell = i >= 0 && i < ROWS * COLS ? i : -1;
+  if (cell !== cursorCell) {
+    cursorCell = cell;
+    if (cell >= 0) {
+      cursorBar.style.left = (cell % COLS) * 100 / COLS + "%";
+      cursorBar.style.top = (Math.floor(cell / COLS) * CELL_H + 14) * 100 / (ROWS * CELL_H) + "%";
+    }
+  }
+  if (cell >= 0) cursorBar.style.backgroundColor = PALETTE[cells[cell * 4 + 1] & 15];
+  cursorBar.style.visibility = cell >= 0 && blinkOn ? "visible" : "hidden";
+}
+
+// Whether the last frame held blinking text that shows.
+let textBlinks = false;
+
 function draw() {
   frameRequested = false;
   let blinking = false;
@@ -90,26 +122,12 @@ function draw() {
     if (blink) blinking = true;
     const visible = !blink || blinkOn;
     const key = (visible ? code : 32) | (fg << 8) | (bg << 12) | (blink ? 1 << 16 : 0);
-    if (drawnKeys[i] === key && i !== drawnCursor) continue;
+    if (drawnKeys[i] === key) continue;
     drawnKeys[i] = key;
-    const x = (i % COLS) * CELL_W;
-    const y = Math.floor(i / COLS) * CELL_H;
-    ctx.fillStyle = PALETTE[bg];
-    ctx.fillRect(x, y, CELL_W, CELL_H);
-    if (visible && code !== 32 && code !== 0 && code !== 255) {
-      ctx.drawImage(atlases[fg], code * CELL_W, 0, CELL_W, CELL_H, x, y, CELL_W, CELL_H);
-    }
+    drawCell(i, visible);
   }
-  drawnCursor = -1;
-  if (cursor.visible) {
-    const i = (cursor.row - 1) * COLS + (cursor.col - 1);
-    if (blinkOn && i >= 0 && i < ROWS * COLS) {
-      // The VGA cursor: the cell's two bottom scan lines in its colour.
-      ctx.fillStyle = PALETTE[cells[i * 4 + 1] & 15];
-      ctx.fillRect((i % COLS) * CELL_W, Math.floor(i / COLS) * CELL_H + 14, CELL_W, 2);
-    }
-    drawnCursor = i;
-  }
+  placeCursor();
+  textBlinks = blinking;
   lastFrameAt = performance.now();
   if (firstFrame === null) {
     firstFrame = lastFrameAt;
@@ -118,13 +136,22 @@ function draw() {
   // Timers run only while something blinks; a still screen costs nothing,
   // and what blinks next starts shown.
   if (!blinking && !cursor.visible && !blinkTimer) blinkOn = true;
-  if ((blinking || cursor.visible) && !blinkTimer) {
-    blinkTimer = setTimeout(function () {
-      blinkTimer = 0;
-      blinkOn = !blinkOn;
-      requestFrame();
-    }, BLINK_MS);
+  if ((blinking || cursor.visible) && !blinkTimer) blinkTimer = setTimeout(blink, BLINK_MS);
+}
+
+// Each turn of the blink: the whole screen is looked over when text
+// blinks; when only the cursor does (the game waits at a typed line), the
+// cursor's bar alone turns on or off, and nothing else runs until the next
+// turn.
+function blink() {
+  blinkTimer = 0;
+  blinkOn = !blinkOn;
+  if (textBlinks || frameRequested || cursorCell < 0) {
+    requestFrame();
+    return;
   }
+  cursorBar.style.visibility = blinkOn ? "visible" : "hidden";
+  blinkTimer = setTimeout(blink, BLINK_MS);
 }
 
 function rowText(r) {
@@ -163,26 +190,28 @@ export function snapshot() {
   return { rows: rows, cursor: Object.assign({}, cursor) };
 }
 
-// The screen as large as fits. A whole number of the display's pixels to
-// each font pixel keeps every pixel column the same width and the double
-// lines even; it is taken when it keeps this much of the size that fits.
-// Below that (1280x800: 1x of a possible 1.85x) the screen keeps its size
-// and is smoothed, so that no column comes out twice as wide as the next.
+// The screen as large as fits: the style sheet lays the canvas out at the
+// largest 8:5 size in whole pixels that its box holds, from the first frame
+// on. A whole number of the display's pixels to each font pixel keeps every
+// pixel column the same width and the double lines even; it is taken when
+// it keeps this much of the size that fits, by scaling the canvas down (a
+// transform, which moves nothing else). Below that (1280x800: 1x of a
+// possible 1.85x) the screen keeps its size and is smoothed, so that no
+// column comes out twice as wide as the next.
 const CRISP_SHARE = 0.8;
 function fit() {
-  const box = screenBox.getBoundingClientRect();
+  const width = frame.offsetWidth;
+  if (width === 0) return;
   const ratio = window.devicePixelRatio || 1;
-  let scale = Math.max(0.25, Math.min(box.width / canvas.width, box.height / canvas.height));
+  const scale = width / canvas.width;
   const whole = Math.floor(scale * ratio);
   const crisp = whole >= 1 && whole / ratio >= CRISP_SHARE * scale;
-  if (crisp) scale = whole / ratio;
-  canvas.style.width = (crisp ? canvas.width * scale : Math.floor(canvas.width * scale)) + "px";
-  canvas.style.height = (crisp ? canvas.height * scale : Math.floor(canvas.height * scale)) + "px";
+  frame.style.transform = crisp ? "scale(" + (canvas.width * whole / ratio) / width + ")" : "";
   canvas.style.imageRendering = crisp ? "pixelated" : "auto";
 }
 // The box changes with the window and with what shows around it (the
 // panel at the end of the program).
-if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(screenBox);
+if (typeof ResizeObserver !== "undefined") new ResizeObserver(fit).observe(frame);
 window.addEventListener("resize", fit);
 fit();
 

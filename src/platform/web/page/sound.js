@@ -46,7 +46,9 @@ function startAudio() {
 // Before the key reaches the game, which may answer it with a tone.
 window.addEventListener("keydown", startAudio, true);
 document.getElementById("screen").addEventListener("pointerdown", startAudio);
-document.getElementById("pad").addEventListener("pointerdown", startAudio);
+document.querySelectorAll(".pad").forEach(function (pad) {
+  pad.addEventListener("pointerdown", startAudio);
+});
 
 // Suspends the audio context once the last tone (ending at that time on
 // the audio clock) has ended and no other has come.
