@@ -149,14 +149,18 @@ run_store() {
   echo "server memory after the reads: $(memory_of "$server_pid") resident (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   size_of_store "$kind"
   stop_server
+  # The log folded back into the database as the server closes it.
+  [ "$kind" = SQLite ] && size_of_store "$kind" | sed 's/^database:/database once the server stopped:/'
+  return 0
 }
 
 size_of_store() {
   case $1 in
     SQLite)
-      local bytes
-      bytes=$(du -cb "$work/sqlite"/hall-of-fame.sqlite3* | tail -1 | cut -f1)
-      echo "database: $bytes bytes for $games games, $((bytes / games)) bytes a game (with its WAL)"
+      local bytes wal
+      bytes=$(stat -c %s "$work/sqlite/hall-of-fame.sqlite3")
+      wal=$(stat -c %s "$work/sqlite/hall-of-fame.sqlite3-wal" 2>/dev/null || echo 0)
+      echo "database: $bytes bytes for $games games, $((bytes / games)) bytes a game; its write-ahead log $wal bytes"
       ;;
     PostgreSQL)
       local bytes

@@ -84,7 +84,11 @@ void answer(httplib::Response& res, const Answer& from) {
 // The client's address as the rate limiter counts it.
 std::string clientAddress(const httplib::Request& req, bool trustProxy) {
   if (!trustProxy) return req.remote_addr;
-  const std::string forwarded = req.get_header_value("X-Forwarded-For");
+  // The proxy adds its own line after any the client wrote: only the last
+  // line, and its last address, are the proxy's word.
+  const std::size_t lines = req.get_header_value_count("X-Forwarded-For");
+  if (lines == 0) return req.remote_addr;
+  const std::string forwarded = req.get_header_value("X-Forwarded-For", lines - 1);
   const std::size_t comma = forwarded.rfind(',');
   std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
   last.erase(0, last.find_first_not_of(' '));

@@ -428,7 +428,9 @@ TEST_P(Server, BehindAProxyEachForwardedAddressHasARateOfItsOwn) {
         client.Get("/api/", {{"X-Forwarded-For", "203.0.113.7, 198.51.100." + std::to_string(i)}});
     ASSERT_TRUE(own);
     EXPECT_EQ(own->status, 200) << i;
-    auto same = client.Get("/api/", {{"X-Forwarded-For", "198.51.100.200"}});
+    // A line the client wrote itself, before the proxy's, changes nothing.
+    auto same = client.Get("/api/", {{"X-Forwarded-For", "192.0.2." + std::to_string(i)},
+                                     {"X-Forwarded-For", "198.51.100.200"}});
     ASSERT_TRUE(same);
     if (same->status == 429) ++refused;
   }

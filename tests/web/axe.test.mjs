@@ -4,31 +4,13 @@
 // the start, in a game and at its end, on a desktop and on a phone either
 // way up.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
 import { test } from "node:test";
 import {
-  NEW_GAME, launchBrowser, openGame, siteForTests, typeKeys, waitForEnd, waitForText,
+  NEW_GAME, launchBrowser, openGame, siteForTests, typeKeys, violations, waitForEnd, waitForText,
 } from "./support.mjs";
 
 const site = siteForTests();
-const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const PHONE = { isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
-
-async function violations(page) {
-  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) {
-    await page.addScriptTag({ path: axePath });
-  }
-  const found = await page.evaluate(async () => {
-    const result = await window.axe.run(document, {
-      runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"] },
-    });
-    // Among what axe leaves to be reviewed, a name where the role takes none.
-    const doubtful = result.incomplete.filter((v) => v.id === "aria-prohibited-attr");
-    return result.violations.concat(doubtful).map((v) =>
-      `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
-  });
-  return found;
-}
 
 for (const [name, options] of [
   ["a desktop", { viewport: { width: 1280, height: 800 } }],

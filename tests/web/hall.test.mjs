@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 import {
-  launchBrowser, openGame, screen, siteDir, siteForTests, typeKeys, until, waitForEnd,
+  launchBrowser, openGame, screen, siteDir, siteForTests, typeKeys, until, violations, waitForEnd,
 } from "./support.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -76,11 +76,13 @@ test("a game played on the hall of fame's page is submitted, listed and watched 
     const submit = page.locator("#submit");
     await submit.waitFor({ state: "visible" });
     assert.match(await page.locator("#hall-text").innerText(), /version 1\.\d+\.\d+/);
+    assert.deepEqual(await violations(page), [], "the end, with the offer");
     await submit.click();
     await until(page, () => document.getElementById("status").textContent.startsWith("Accepted"));
     assert.match(await page.locator("#status").innerText(),
                  /^Accepted: HALLWEB, quit in March 1850 with a net worth of -\$[\d,]+: kept unranked/);
     assert.equal(await submit.isDisabled(), true, "sent once");
+    assert.deepEqual(await violations(page), [], "the end, answered");
 
     // The server's own page lists it, with a link to watch it here.
     await page.goto(server.url + "/");

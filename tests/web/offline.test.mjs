@@ -75,11 +75,17 @@ function nextBuild(dir) {
   fs.utimesSync(worker, later, later);
 }
 
-// Has the browser look for a new worker, and waits until it is installed.
+// Has the browser look for a new worker, and waits until it is installed
+// (and no other install is under way). The registration is kept in the page
+// for the test to look at: what is waited for must be known at once, not
+// through a promise.
 async function newBuildWaits(page) {
-  await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-  await until(page, () => navigator.serviceWorker.getRegistration().then((r) =>
-    r.waiting !== null), null, 15000);
+  await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => {
+    window.registration = r;
+    return r.update();
+  }));
+  await until(page, () => window.registration.waiting !== null && window.registration.installing === null,
+              null, 15000);
 }
 
 const title = (page) => page.evaluate(() => document.title);
@@ -118,8 +124,8 @@ for (const [how, servedAs] of [
       await until(page, () => document.title === "Kestralombardine 2", null, 15000);
       await waitForText(page, "Written by the Kestralombardine crew", 15000);
       // The kept page is the new build's.
-      await until(page, async () => /<title>Kestralombardine 2</.test(
-        await (await caches.match("index.html")).text()), null, 5000);
+      assert.match(await page.evaluate(async () => (await (await caches.match("index.html")).text())),
+                   /<title>Kestralombardine 2</);
       assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();

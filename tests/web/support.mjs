@@ -2,6 +2,7 @@
 // Chromium driven by playwright-core, keys typed as a player would, and the
 // headless backend's screen for the same keys and clock (kl_grid_dump).
 import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -231,4 +232,25 @@ export function storedSave(page) {
     const name = window.Module.FS.readdir("/save").find((n) => n.toUpperCase() === "NAM$.DAT");
     return name ? Array.from(window.Module.FS.readFile("/save/" + name)) : null;
   });
+}
+
+// What axe-core finds on the page, with every rule of WCAG 2.2 A and AA and
+// its best practices (and an aria-label where the role allows none, which
+// axe leaves for review): one line a finding.
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+
+export async function violations(page) {
+  if (!(await page.evaluate(() => typeof window.axe !== "undefined"))) {
+    await page.addScriptTag({ path: axePath });
+  }
+  const found = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"] },
+    });
+    // Among what axe leaves to be reviewed, a name where the role takes none.
+    const doubtful = result.incomplete.filter((v) => v.id === "aria-prohibited-attr");
+    return result.violations.concat(doubtful).map((v) =>
+      `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(" ")).join(", ")})`);
+  });
+  return found;
 }
