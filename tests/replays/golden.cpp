@@ -34,26 +34,33 @@ bool writeFile(const std::filesystem::path& path, const std::string& bytes) {
   return false;
 }
 
+// Verifies a game's recording and writes it with its result line (and, for
+// the golden games, its final screen): false where either fails.
+bool keepGame(const std::filesystem::path& folder, const std::string& name,
+              const std::string& replay, bool withScreen) {
+  const kl::VerifyResult verified = kl::verifyReplay(replay);
+  if (verified.status != 0) {
+    std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line
+              << '\n';
+    return false;
+  }
+  if (!writeFile(folder / (name + ".replay"), replay) ||
+      !writeFile(folder / (name + ".result"), verified.line + "\n") ||
+      (withScreen &&
+       !writeFile(folder / (name + ".screen"), kl::test::goldenScreenText(verified.screen)))) {
+    return false;
+  }
+  std::cout << name << ": " << verified.line << " (" << replay.size() << " bytes)\n";
+  return true;
+}
+
 int honest(const std::filesystem::path& folder, std::vector<std::string> names) {
   if (names.empty()) names = kl::test::goldenGameNames(folder);
   kl::test::HonestGames games(folder);
   int status = 0;
   for (const std::string& name : names) {
     try {
-      const std::string& replay = games.made(name).replay;
-      const kl::VerifyResult verified = kl::verifyReplay(replay);
-      if (verified.status != 0) {
-        std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line
-                  << '\n';
-        status = 1;
-        continue;
-      }
-      if (!writeFile(folder / (name + ".replay"), replay) ||
-          !writeFile(folder / (name + ".result"), verified.line + "\n")) {
-        status = 1;
-        continue;
-      }
-      std::cout << name << ": " << verified.line << " (" << replay.size() << " bytes)\n";
+      if (!keepGame(folder, name, games.made(name).replay, false)) status = 1;
     } catch (const std::exception& e) {
       std::cerr << "kl_golden: " << name << ": " << e.what() << '\n';
       status = 1;
@@ -93,21 +100,7 @@ int main(int argc, char** argv) {
     try {
       const kl::test::GameScript script =
           kl::test::parseGameScript(kl::test::readWholeFile(folder / (name + ".script")));
-      const std::string replay = kl::test::recordGameScript(script);
-      const kl::VerifyResult verified = kl::verifyReplay(replay);
-      if (verified.status != 0) {
-        std::cerr << "kl_golden: " << name << ": the recording does not verify: " << verified.line
-                  << '\n';
-        status = 1;
-        continue;
-      }
-      if (!writeFile(folder / (name + ".replay"), replay) ||
-          !writeFile(folder / (name + ".result"), verified.line + "\n") ||
-          !writeFile(folder / (name + ".screen"), kl::test::goldenScreenText(verified.screen))) {
-        status = 1;
-        continue;
-      }
-      std::cout << name << ": " << verified.line << " (" << replay.size() << " bytes)\n";
+      if (!keepGame(folder, name, kl::test::recordGameScript(script), true)) status = 1;
     } catch (const std::exception& e) {
       std::cerr << "kl_golden: " << name << ": " << e.what() << '\n';
       status = 1;
