@@ -24,6 +24,7 @@
 #include "platform/terminal/cast_platform.h"
 #include "platform/terminal/renderer.h"
 #include "programs/verify.h"
+#include "support/counting_screen.h"
 #include "support/headless/headless_platform.h"
 #include "support/random_keys.h"
 
@@ -259,27 +260,13 @@ void BM_VerifyPastedLine(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyPastedLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The screen a replay is watched on, counting what reaches it.
-class CountingScreen final : public HeadlessPlatform {
- public:
-  CountingScreen() { keepRecords(false); }
-  std::size_t shows = 0, waits = 0;
-  void show(const Grid& grid) override {
-    ++shows;
-    HeadlessPlatform::show(grid);
-  }
-  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
-    ++waits;
-    return HeadlessPlatform::waitKeyFor(limit);
-  }
-};
-
 // The same paste watched as fast as can be: what the screen is asked for.
 // On the terminal each show and each wait is a system call or more.
 void BM_WatchPastedLineAtSpeedZero(benchmark::State& state) {
   std::size_t shows = 0, waits = 0;
   for (auto _ : state) {
-    CountingScreen screen;
+    test::CountingScreen screen;
+    screen.keepRecords(false);
     WatchingPlatform watching(screen, 0);
     ReplayingPlatform replaying(parseReplay(pastedLine()), &watching);
     Console con(replaying);

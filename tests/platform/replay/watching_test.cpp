@@ -9,6 +9,7 @@
 #include "core/grid.h"
 #include "platform/replay/replaying_platform.h"
 #include "platform/replay/watching_platform.h"
+#include "support/counting_screen.h"
 #include "support/headless/headless_platform.h"
 
 namespace kl {
@@ -84,19 +85,7 @@ TEST(WatchingTest, TheWatcherSteersThePace) {
   EXPECT_THROW(watching.sleep(1s), WatchEnded);
 }
 
-// A screen that counts what it is asked for.
-class CountingScreen final : public HeadlessPlatform {
- public:
-  int shows = 0, waits = 0;
-  void show(const Grid& grid) override {
-    ++shows;
-    HeadlessPlatform::show(grid);
-  }
-  std::optional<Key> waitKeyFor(std::chrono::microseconds limit) override {
-    ++waits;
-    return HeadlessPlatform::waitKeyFor(limit);
-  }
-};
+using test::CountingScreen;
 
 // Waits of nothing in a row (as fast as can be, or a paste) reach the screen
 // once a frame, with the grid as it is by then; a wait that lasts, at once.
